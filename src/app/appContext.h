@@ -1,0 +1,21 @@
+#pragma once
+
+class Dialogs;
+class TForm1;
+class TDlg_View_2a;
+class TDlg_ListFiles;
+class TAboutBox;
+
+// The program-wide references: the dialogs seam and the four windows, each created once at
+// start-up and reached through here for the rest of the run. Tests build their own context
+// with scripted dialogs and only the windows they need.
+struct AppContext {
+    explicit AppContext(Dialogs& dialogs)
+        : dialogs(dialogs) {}
+
+    Dialogs& dialogs;
+    TForm1* Form1{nullptr};
+    TDlg_View_2a* Dlg_View_2a{nullptr};
+    TDlg_ListFiles* Dlg_ListFiles{nullptr};
+    TAboutBox* AboutBox{nullptr};
+};

@@ -1,0 +1,28 @@
+// Program entry: one copy only, the four windows created once and hidden, then the loop.
+#include "app/aboutBox.h"
+#include "app/appContext.h"
+#include "app/form1.h"
+#include "filelist/dlgListFiles.h"
+#include "platform/application.h"
+#include "platform/qtDialogs.h"
+#include "viewer/dlgView2a.h"
+
+int main(int argc, char** argv) {
+    Application app(argc, argv);
+    QtDialogs dialogs;
+    app.setDialogs(&dialogs);
+
+    AppContext context(dialogs);
+    TForm1 form1(context);
+    context.Form1 = &form1;
+    TDlg_View_2a view(context, &form1);
+    context.Dlg_View_2a = &view;
+    TDlg_ListFiles listFiles(context, &form1);
+    context.Dlg_ListFiles = &listFiles;
+    TAboutBox aboutBox(context, &form1);
+    context.AboutBox = &aboutBox;
+
+    form1.show();
+    app.exec();
+    return 0;
+}

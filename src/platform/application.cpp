@@ -1,0 +1,31 @@
+#include "platform/application.h"
+
+#include "platform/dialogs.h"
+#include "platform/errors.h"
+
+#include <QDebug>
+
+Application::Application(int& argc, char** argv)
+    : QApplication(argc, argv) {
+    setApplicationName(QStringLiteral("pairview"));
+    setApplicationDisplayName(QStringLiteral("pairview"));
+    setApplicationVersion(QStringLiteral("1.01"));
+}
+
+bool Application::notify(QObject* receiver, QEvent* event) {
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const PairviewError& error) {
+        reportError(error.text());
+    } catch (const std::exception& error) {
+        reportError(QString::fromUtf8(error.what()));
+    }
+    return true;
+}
+
+void Application::reportError(const QString& text) {
+    if (m_dialogs)
+        m_dialogs->error(text);
+    else
+        qWarning().noquote() << text;
+}
