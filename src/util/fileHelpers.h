@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class Dialogs;
 
@@ -13,3 +14,11 @@ qint64 FileSizeOf(QString path);
 // Asks for a whole number; true with the number in value, false with defaultValue in value.
 bool AskInteger(Dialogs& dialogs, const QString& caption, const QString& prompt, int& value,
                 int defaultValue);
+
+// The open-file dialog's type list: alternating descriptions and masks joined by "|", the
+// entry for the mask (or, without one, for the extension of the file-name box's text) first and
+// "Все файлы|*.*" last.
+QString FileTypeList(const QString& mask, const QString& fileNameBoxText);
+// A "|"-joined type list in Qt's filter syntax, one filter per entry, e.g. "Файлы типа (*.jpg)".
+// Masks joined by ";" become one filter; "*.*" becomes "*" so that names without a point match.
+QStringList FileTypeFilters(const QString& typeList);
