@@ -4,6 +4,13 @@
 #include <QSize>
 #include <QString>
 
+#include <utility>
+
+// The most memory one decoded picture may take, the decoder's own whole-picture buffers
+// included. A file whose header declares more is refused before anything large is allocated:
+// no real photo comes near it, and a damaged or hostile header must not take the program down.
+constexpr qint64 kMaxPictureBytes = qint64(1) << 30;
+
 // How many colours the display can show: pictures for an 8-bit display are reduced to a
 // 256-colour palette by the decoder.
 enum class ColourDepth { TrueColour, Palette256 };
@@ -19,3 +26,8 @@ QImage LoadPicture(const QString& path, ColourDepth depth = ColourDepth::TrueCol
 // Like LoadPicture, but for showing within `bound` only: a JPEG is decoded at the smallest DCT
 // scale that still covers the bound, so the result may be smaller than the picture.
 QImage LoadPicturePreview(const QString& path, const QSize& bound);
+
+// Loads two pictures at once, the second on another thread, giving what two LoadPicture calls
+// give. When both fail, the first file's error is thrown; when one fails, that one's.
+std::pair<QImage, QImage> LoadPicturePair(const QString& path1, const QString& path2,
+                                          ColourDepth depth = ColourDepth::TrueColour);
