@@ -5,7 +5,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QStringDecoder>
 #include <QStringView>
 
 namespace {
@@ -43,19 +42,9 @@ QStringView cutValue(QStringView value) {
     return value.first(units);
 }
 
+// Names are trimmed the same way when read from the file and when looked up.
 QString lookupName(QStringView name) {
     return trimBlanks(name).toString().toCaseFolded();
-}
-
-QString decode(const QByteArray& bytes) {
-    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-    QString text = utf8(bytes);
-    if (!utf8.hasError())
-        return text;
-    QStringDecoder cp1251("windows-1251");
-    if (cp1251.isValid())
-        return cp1251(bytes);
-    return QString::fromLatin1(bytes); // a Qt without that code page still gives every byte
 }
 
 } // namespace
@@ -81,7 +70,7 @@ IniFile IniFile::load(const QString& path) {
 // happens to look like a section header or a key, as cell texts in the grid store may.
 IniFile IniFile::parse(const QByteArray& bytes) {
     IniFile ini;
-    const QString text = decode(bytes);
+    const QString text = DecodeUtf8Or1251(bytes);
     const QStringView all(text);
     Keys* keys = nullptr;
 

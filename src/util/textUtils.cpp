@@ -1,5 +1,7 @@
 #include "util/textUtils.h"
 
+#include <QStringDecoder>
+
 #include <charconv>
 #include <cstdint>
 #include <string>
@@ -161,4 +163,59 @@ double TextToFloat(QString text, double defaultValue) {
     if (result.ec != std::errc() || result.ptr != last)
         return defaultValue; // cannot happen for the normalized form; kept as a safety net
     return negative ? -value : value;
+}
+
+bool IsValidUtf8(const QByteArray& bytes) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
+    const auto* const end = p + bytes.size();
+    const auto continuation = [](unsigned char byte) {
+        return (byte & 0xC0) == 0x80;
+    };
+    while (p < end) {
+        const unsigned char lead = *p;
+        if (lead < 0x80) {
+            ++p;
+            continue;
+        }
+        // The range allowed for the second byte narrows for the leads that could otherwise
+        // start an overlong form, a surrogate or a code point beyond U+10FFFF.
+        int length = 0;
+        unsigned char low = 0x80;
+        unsigned char high = 0xBF;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            if (lead == 0xE0)
+                low = 0xA0;
+            else if (lead == 0xED)
+                high = 0x9F;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            if (lead == 0xF0)
+                low = 0x90;
+            else if (lead == 0xF4)
+                high = 0x8F;
+        } else {
+            return false;
+        }
+        if (end - p < length || p[1] < low || p[1] > high)
+            return false;
+        for (int i = 2; i < length; ++i)
+            if (!continuation(p[i]))
+                return false;
+        p += length;
+    }
+    return true;
+}
+
+QString DecodeUtf8Or1251(const QByteArray& bytes) {
+    if (IsValidUtf8(bytes)) {
+        QStringDecoder utf8(QStringConverter::Utf8); // skips one leading byte-order mark
+        return utf8(bytes);
+    }
+    QStringDecoder cp1251("windows-1251");
+    if (cp1251.isValid())
+        return cp1251(bytes);
+    return QString::fromLatin1(bytes); // a Qt without that code page still gives every byte
 }

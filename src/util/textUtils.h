@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QChar>
 #include <QString>
 
@@ -18,3 +19,10 @@ double TextToFloat(QString text, double defaultValue);
 
 // Convenience for callers that want a trimmed value.
 QString Trimmed(QString text);
+
+// True for well-formed UTF-8: no overlong forms, no surrogates, nothing beyond U+10FFFF, no
+// sequence cut short.
+bool IsValidUtf8(const QByteArray& bytes);
+// Text of a file the program reads: valid UTF-8 is taken as UTF-8 (a leading byte-order mark
+// dropped), anything else as code page 1251, in which every byte is some character.
+QString DecodeUtf8Or1251(const QByteArray& bytes);

@@ -1,5 +1,7 @@
 #include "util/textUtils.h"
+
 #include "printers.h"
+#include <QStringEncoder>
 
 #include <gtest/gtest.h>
 
@@ -202,6 +204,60 @@ TEST(TextToFloat, IgnoresTheProcessLocale) {
     std::setlocale(LC_NUMERIC, saved.c_str());
     EXPECT_EQ(point, 2.25);
     EXPECT_EQ(grouped, Default);
+}
+
+} // namespace
+
+namespace {
+
+struct Utf8Case {
+    QByteArray bytes;
+    bool valid;
+};
+
+void PrintTo(const Utf8Case& c, std::ostream* os) {
+    *os << c.bytes.toHex(' ').toStdString();
+}
+
+class Utf8Validity : public ::testing::TestWithParam<Utf8Case> {};
+
+TEST_P(Utf8Validity, AgreesWithTheStandard) {
+    EXPECT_EQ(IsValidUtf8(GetParam().bytes), GetParam().valid);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Utf8Validity,
+    ::testing::Values(Utf8Case{"", true}, Utf8Case{"plain ascii\r\n", true},
+                      Utf8Case{"\xD0\x9F\xD1\x80\xD0\xB8", true}, // При
+                      Utf8Case{"\xE2\x84\x96", true},             // №
+                      Utf8Case{"\xF0\x9F\x98\x80", true},         // an emoji
+                      Utf8Case{"\xF4\x8F\xBF\xBF", true},         // U+10FFFF
+                      Utf8Case{"\xEF\xBF\xBF", true},             // U+FFFF
+                      Utf8Case{"\xC0\x80", false},                // overlong NUL
+                      Utf8Case{"\xC1\xBF", false},                // overlong
+                      Utf8Case{"\xE0\x9F\xBF", false},            // overlong
+                      Utf8Case{"\xF0\x8F\xBF\xBF", false},        // overlong
+                      Utf8Case{"\xED\xA0\x80", false},            // surrogate
+                      Utf8Case{"\xF4\x90\x80\x80", false},        // beyond U+10FFFF
+                      Utf8Case{"\xF5\x80\x80\x80", false}, Utf8Case{"\xFF", false},
+                      Utf8Case{"\x80", false},   // lone continuation
+                      Utf8Case{"ab\xD0", false}, // cut short at the end
+                      Utf8Case{"\xE2\x84", false}, Utf8Case{"\xE2\x84x", false},
+                      Utf8Case{"\xCF\xF0\xE8", false})); // При in code page 1251
+
+TEST(DecodeUtf8Or1251, ChoosesTheEncodingForTheWholeText) {
+    const QString russian = QStringLiteral("Примечание №1 «ёлка»");
+    QStringEncoder encoder("windows-1251");
+    const QByteArray legacy = encoder(russian);
+    ASSERT_FALSE(encoder.hasError());
+    EXPECT_EQ(DecodeUtf8Or1251(legacy), russian);
+    EXPECT_EQ(DecodeUtf8Or1251(russian.toUtf8()), russian);
+    EXPECT_EQ(DecodeUtf8Or1251(QByteArray("\xEF\xBB\xBF") + russian.toUtf8()), russian);
+    // only the first mark is dropped; a second one is text
+    EXPECT_EQ(DecodeUtf8Or1251(QByteArray("\xEF\xBB\xBF\xEF\xBB\xBFx")), QStringLiteral("\uFEFFx"));
+    // one byte that is not UTF-8 turns the whole text into code page 1251
+    EXPECT_EQ(DecodeUtf8Or1251(QByteArray("\xD0\x9F\xA0")), QStringLiteral("Рџ\u00a0"));
+    EXPECT_EQ(DecodeUtf8Or1251(QByteArray("a\0b", 3)), QString::fromLatin1("a\0b", 3));
 }
 
 } // namespace
