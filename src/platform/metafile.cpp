@@ -1,11 +1,282 @@
 #include "platform/metafile.h"
 
 #include "platform/errors.h"
+#include "platform/pictureErrors.h"
 
-QImage RenderWmf(const QByteArray&, qint64) {
-    throw PairviewError(QStringLiteral("Metafile is not valid"));
+#include <QMutex>
+#include <QPainter>
+#include <QRectF>
+#include <QSvgRenderer>
+#include <QtEndian>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+#include <emf2svg.h>
+#include <libwmf/api.h>
+#include <libwmf/ipa.h>
+#include <libwmf/svg.h>
+
+namespace {
+
+constexpr double kScreenDpi = 96.0;
+
+// Neither converter promises to be reentrant, and pictures of a pair load on two threads.
+QMutex& ConverterLock() {
+    static QMutex lock;
+    return lock;
 }
 
-QImage RenderEmf(const QByteArray&, qint64) {
-    throw PairviewError(QStringLiteral("Metafile is not valid"));
+PairviewError InvalidMetafile() {
+    return PairviewError(QStringLiteral("Metafile is not valid"));
+}
+
+template <typename T> T ReadLittle(const QByteArray& data, qsizetype offset) {
+    return qFromLittleEndian<T>(data.constData() + offset);
+}
+
+QSize CheckedSize(double width, double height, qint64 maxBytes) {
+    if (!(width >= 0.5 && height >= 0.5))
+        throw InvalidMetafile(); // nothing to show, or NaN from a damaged header
+    if (width * height * 4 > double(maxBytes))
+        throw PictureTooLargeError(qint64(std::lround(width)), qint64(std::lround(height)));
+    return QSize(int(std::lround(width)), int(std::lround(height)));
+}
+
+QImage RenderSvg(const QByteArray& svg, const QSize& size) {
+    QSvgRenderer renderer(svg);
+    if (!renderer.isValid())
+        throw InvalidMetafile();
+    QImage image(size, QImage::Format_RGB32);
+    if (image.isNull())
+        throw PictureOutOfMemoryError(size.width(), size.height());
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    renderer.render(&painter, QRectF(QPointF(0, 0), QSizeF(size)));
+    return image;
+}
+
+// --- WMF ------------------------------------------------------------------------------------
+
+constexpr quint32 kPlaceableKey = 0x9AC6CDD7;
+constexpr qsizetype kPlaceableHeaderBytes = 22;
+constexpr qsizetype kMetaHeaderBytes = 18;
+
+struct WmfFrame {
+    bool placeable{false};
+    QSizeF pixels; // the placeable frame at screen resolution
+    QSizeF points; // the same in the player's units for placeable files
+};
+
+// Checks the headers and returns the frame. A header that overstates its largest record is
+// corrected in `data`: the player allocates that much before reading a single record.
+WmfFrame ReadWmfHeader(QByteArray& data) {
+    WmfFrame frame;
+    qsizetype header = 0;
+    if (data.size() >= 4 && ReadLittle<quint32>(data, 0) == kPlaceableKey) {
+        if (data.size() < kPlaceableHeaderBytes + kMetaHeaderBytes)
+            throw InvalidMetafile();
+        const int left = ReadLittle<qint16>(data, 6);
+        const int top = ReadLittle<qint16>(data, 8);
+        const int right = ReadLittle<qint16>(data, 10);
+        const int bottom = ReadLittle<qint16>(data, 12);
+        const int unitsPerInch = ReadLittle<quint16>(data, 14);
+        if (unitsPerInch == 0)
+            throw InvalidMetafile();
+        const double width = std::abs(right - left);
+        const double height = std::abs(bottom - top);
+        frame.placeable = true;
+        frame.pixels =
+            QSizeF(width * kScreenDpi / unitsPerInch, height * kScreenDpi / unitsPerInch);
+        frame.points = QSizeF(width * 72.0 / unitsPerInch, height * 72.0 / unitsPerInch);
+        header = kPlaceableHeaderBytes;
+    }
+    if (data.size() < header + kMetaHeaderBytes)
+        throw InvalidMetafile();
+    const quint16 type = ReadLittle<quint16>(data, header);
+    const quint16 headerWords = ReadLittle<quint16>(data, header + 2);
+    if ((type != 1 && type != 2) || headerWords != 9)
+        throw InvalidMetafile();
+    const qsizetype maxRecordAt = header + 12;
+    const quint32 fileWords = quint32(qMin<qsizetype>(data.size() / 2, 0x7FFFFFFF));
+    if (ReadLittle<quint32>(data, maxRecordAt) > fileWords)
+        qToLittleEndian<quint32>(fileWords, data.data() + maxRecordAt);
+    return frame;
+}
+
+// libwmf's SVG layer writes a text record's string as the format of a printf and into the
+// document unescaped; the string is made safe for both before it gets there.
+void (*g_svgDrawText)(wmfAPI*, wmfDrawText_t*) = nullptr;
+
+void DrawTextSafely(wmfAPI* api, wmfDrawText_t* drawText) {
+    if (!drawText->str)
+        return;
+    std::string safe;
+    try {
+        for (const char* p = drawText->str; *p; ++p) {
+            const auto c = static_cast<unsigned char>(*p);
+            switch (c) {
+            case '%':
+                safe += "%%";
+                break;
+            case '&':
+                safe += "&amp;";
+                break;
+            case '<':
+                safe += "&lt;";
+                break;
+            case '>':
+                safe += "&gt;";
+                break;
+            case '"':
+                safe += "&quot;";
+                break;
+            default:
+                if (c >= 0x80)
+                    safe += "&#" + std::to_string(c) + ';'; // the ANSI code page's Latin part
+                else if (c >= 0x20)
+                    safe += char(c);
+                break; // control characters are not allowed in XML
+            }
+        }
+    } catch (...) {
+        return; // out of memory: lose the text, keep the picture
+    }
+    char* original = drawText->str;
+    drawText->str = safe.data();
+    g_svgDrawText(api, drawText);
+    drawText->str = original;
+}
+
+struct WmfSession {
+    wmfAPI* api{nullptr};
+    ~WmfSession() {
+        if (api)
+            wmf_api_destroy(api);
+    }
+};
+
+QByteArray ConvertWmf(const QByteArray& data, const WmfFrame& frame, qint64 maxBytes, QSize* size) {
+    WmfSession session;
+    wmfAPI_Options options{};
+    options.function = wmf_svg_function;
+    const unsigned long flags =
+        WMF_OPT_FUNCTION | WMF_OPT_IGNORE_NONFATAL | WMF_OPT_NO_ERROR | WMF_OPT_NO_DEBUG;
+    if (wmf_api_create(&session.api, flags, &options) != wmf_E_None)
+        throw InvalidMetafile();
+
+    auto* functions = static_cast<wmfFunctionReference*>(session.api->function_reference);
+    g_svgDrawText = functions->draw_text;
+    functions->draw_text = DrawTextSafely;
+
+    // libwmf reads the buffer only.
+    auto* bytes = reinterpret_cast<unsigned char*>(const_cast<char*>(data.constData()));
+    if (wmf_mem_open(session.api, bytes, long(data.size())) != wmf_E_None)
+        throw InvalidMetafile();
+    wmfD_Rect drawn{};
+    if (wmf_scan(session.api, 0, &drawn) != wmf_E_None)
+        throw InvalidMetafile();
+
+    wmfD_Rect shown = drawn;
+    if (frame.placeable) {
+        *size = CheckedSize(frame.pixels.width(), frame.pixels.height(), maxBytes);
+        // The player works in points with the origin at the frame's corner. A file that maps
+        // its own units differently still shows everything it draws, scaled into the frame.
+        shown.TL.x = std::min(0.0f, drawn.TL.x);
+        shown.TL.y = std::min(0.0f, drawn.TL.y);
+        shown.BR.x = std::max(float(frame.points.width()), drawn.BR.x);
+        shown.BR.y = std::max(float(frame.points.height()), drawn.BR.y);
+    } else {
+        *size = CheckedSize(drawn.BR.x - drawn.TL.x, drawn.BR.y - drawn.TL.y, maxBytes);
+    }
+
+    wmf_svg_t* device = WMF_SVG_GetData(session.api);
+    device->out = wmf_stream_create(session.api, nullptr);
+    if (!device->out)
+        throw InvalidMetafile();
+    device->bbox = shown;
+    device->width = unsigned(size->width());
+    device->height = unsigned(size->height());
+    device->flags |= WMF_SVG_INLINE_IMAGES;
+    const wmf_error_t played = wmf_play(session.api, 0, &drawn);
+
+    char* svg = nullptr;
+    unsigned long svgLength = 0;
+    wmf_stream_destroy(session.api, device->out, &svg, &svgLength);
+    device->out = nullptr;
+    if (played != wmf_E_None || !svg)
+        throw InvalidMetafile();
+    return QByteArray(svg, qsizetype(svgLength));
+}
+
+// --- EMF ------------------------------------------------------------------------------------
+
+constexpr quint32 kEmrHeader = 1;
+constexpr quint32 kEmfSignature = 0x464D4520; // " EMF"
+constexpr qsizetype kEmfHeaderBytes = 88;
+
+QSizeF ReadEmfSize(const QByteArray& data) {
+    if (data.size() < kEmfHeaderBytes || ReadLittle<quint32>(data, 0) != kEmrHeader ||
+        ReadLittle<quint32>(data, 40) != kEmfSignature)
+        throw InvalidMetafile();
+    const quint32 headerBytes = ReadLittle<quint32>(data, 4);
+    if (headerBytes < kEmfHeaderBytes || headerBytes > quint64(data.size()))
+        throw InvalidMetafile();
+    // The frame is in hundredths of a millimetre, both edges included.
+    const double frameWidth = double(ReadLittle<qint32>(data, 32)) - ReadLittle<qint32>(data, 24);
+    const double frameHeight = double(ReadLittle<qint32>(data, 36)) - ReadLittle<qint32>(data, 28);
+    if (frameWidth > 0 && frameHeight > 0)
+        return QSizeF(frameWidth * kScreenDpi / 2540.0, frameHeight * kScreenDpi / 2540.0);
+    // Device pixels, both edges included; a file with neither has no size to be shown at.
+    const double boundsWidth = double(ReadLittle<qint32>(data, 16)) - ReadLittle<qint32>(data, 8);
+    const double boundsHeight = double(ReadLittle<qint32>(data, 20)) - ReadLittle<qint32>(data, 12);
+    if (boundsWidth > 0 && boundsHeight > 0)
+        return QSizeF(boundsWidth + 1, boundsHeight + 1);
+    throw InvalidMetafile();
+}
+
+QByteArray ConvertEmf(const QByteArray& data) {
+    generatorOptions options{};
+    char nameSpace[] = "svg";
+    options.nameSpace = nameSpace;
+    options.verbose = false;
+    options.emfplus = true;
+    options.svgDelimiter = true;
+    char* svg = nullptr;
+    size_t svgLength = 0;
+    // emf2svg reads the buffer only.
+    const int converted = emf2svg(const_cast<char*>(data.constData()), size_t(data.size()), &svg,
+                                  &svgLength, &options);
+    const QByteArray result =
+        converted && svg ? QByteArray(svg, qsizetype(svgLength)) : QByteArray();
+    std::free(svg);
+    if (result.isEmpty())
+        throw InvalidMetafile();
+    return result;
+}
+
+} // namespace
+
+QImage RenderWmf(const QByteArray& file, qint64 maxPictureBytes) {
+    QByteArray data = file;
+    const WmfFrame frame = ReadWmfHeader(data);
+    QSize size;
+    QByteArray svg;
+    {
+        QMutexLocker locker(&ConverterLock());
+        svg = ConvertWmf(data, frame, maxPictureBytes, &size);
+    }
+    return RenderSvg(svg, size);
+}
+
+QImage RenderEmf(const QByteArray& data, qint64 maxPictureBytes) {
+    const QSizeF natural = ReadEmfSize(data);
+    const QSize size = CheckedSize(natural.width(), natural.height(), maxPictureBytes);
+    QByteArray svg;
+    {
+        QMutexLocker locker(&ConverterLock());
+        svg = ConvertEmf(data);
+    }
+    return RenderSvg(svg, size);
 }

@@ -3,6 +3,7 @@
 #include "platform/pictureLoader.h"
 #include "platform/errors.h"
 #include "platform/jpegDecoder.h"
+#include "util/printers.h"
 
 #include <QBuffer>
 #include <QDir>

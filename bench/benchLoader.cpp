@@ -1,0 +1,192 @@
+// The picture loader against libjpeg-turbo decoding into a plain buffer in the same process,
+// the list preview against a full decode, and a pair loaded at once against two loads.
+//
+// Photo-like fixtures are made at start: an ImageMagick plasma of 6000 x 4000, resized to the
+// other sizes, written by cjpeg at quality 90 with 4:2:0 sampling, sequential and progressive.
+#include "platform/pictureLoader.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <vector>
+
+#include <jpeglib.h>
+
+namespace {
+
+struct Fixture {
+    const char* name;
+    int width;
+    int height;
+};
+
+const Fixture kFixtures[] = {
+    {"1MP", 1224, 816},
+    {"12MP", 4240, 2832},
+    {"24MP", 6000, 4000},
+    {"50MP", 8688, 5792},
+};
+
+bool Run(const QString& tool, const QStringList& arguments) {
+    const QString program = QStandardPaths::findExecutable(tool);
+    if (program.isEmpty()) {
+        std::cerr << tool.toStdString() << " is not installed\n";
+        return false;
+    }
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(-1) || process.exitCode() != 0) {
+        std::cerr << tool.toStdString()
+                  << " failed: " << process.readAllStandardError().toStdString() << "\n";
+        return false;
+    }
+    return true;
+}
+
+// libjpeg-turbo's own decode of a file into a malloc'd buffer of the same layout the loader
+// produces: what the loader costs beyond the decoder itself.
+void DecodeWithLibjpeg(const char* path, benchmark::State& state) {
+    std::FILE* file = std::fopen(path, "rb");
+    if (!file) {
+        state.SkipWithError("cannot open fixture");
+        return;
+    }
+    jpeg_decompress_struct cinfo;
+    jpeg_error_mgr errors;
+    cinfo.err = jpeg_std_error(&errors);
+    jpeg_create_decompress(&cinfo);
+    jpeg_stdio_src(&cinfo, file);
+    jpeg_read_header(&cinfo, TRUE);
+    cinfo.out_color_space = JCS_EXT_BGRA;
+    jpeg_start_decompress(&cinfo);
+    const std::size_t stride = std::size_t(cinfo.output_width) * 4;
+    auto* pixels = static_cast<unsigned char*>(std::malloc(stride * cinfo.output_height));
+    while (cinfo.output_scanline < cinfo.output_height) {
+        JSAMPROW row = pixels + stride * cinfo.output_scanline;
+        jpeg_read_scanlines(&cinfo, &row, 1);
+    }
+    benchmark::DoNotOptimize(pixels);
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    std::fclose(file);
+    std::free(pixels);
+}
+
+void RegisterAll(const QString& dir) {
+    for (const Fixture& f : kFixtures) {
+        for (const char* kind : {"baseline", "progressive"}) {
+            const QString path = QStringLiteral("%1/%2-%3.jpg").arg(dir, f.name, kind);
+            const std::string suffix = std::string(f.name) + "/" + kind;
+            benchmark::RegisterBenchmark(("Libjpeg/" + suffix).c_str(),
+                                         [path](benchmark::State& state) {
+                                             const QByteArray name = QFile::encodeName(path);
+                                             for (auto _ : state)
+                                                 DecodeWithLibjpeg(name.constData(), state);
+                                         })
+                ->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark(("LoadPicture/" + suffix).c_str(),
+                                         [path](benchmark::State& state) {
+                                             for (auto _ : state)
+                                                 benchmark::DoNotOptimize(LoadPicture(path));
+                                         })
+                ->Unit(benchmark::kMillisecond);
+        }
+    }
+
+    const QString photo = dir + QStringLiteral("/24MP-baseline.jpg");
+    benchmark::RegisterBenchmark(
+        "Preview245x300/24MP/full-decode-then-scale",
+        [photo](benchmark::State& state) {
+            for (auto _ : state) {
+                benchmark::DoNotOptimize(LoadPicture(photo).scaled(245, 300, Qt::IgnoreAspectRatio,
+                                                                   Qt::SmoothTransformation));
+            }
+        })
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(
+        "Preview245x300/24MP/LoadPicturePreview-then-scale",
+        [photo](benchmark::State& state) {
+            for (auto _ : state) {
+                benchmark::DoNotOptimize(
+                    LoadPicturePreview(photo, QSize(245, 300))
+                        .scaled(245, 300, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+            }
+        })
+        ->Unit(benchmark::kMillisecond);
+
+    for (const char* pair : {"24MP", "12MP"}) {
+        const QString first = QStringLiteral("%1/%2-baseline.jpg").arg(dir, pair);
+        const QString second = QStringLiteral("%1/%2-progressive.jpg").arg(dir, pair);
+        benchmark::RegisterBenchmark((std::string("Pair/") + pair + "/two-LoadPicture").c_str(),
+                                     [first, second](benchmark::State& state) {
+                                         for (auto _ : state) {
+                                             benchmark::DoNotOptimize(LoadPicture(first));
+                                             benchmark::DoNotOptimize(LoadPicture(second));
+                                         }
+                                     })
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+        benchmark::RegisterBenchmark((std::string("Pair/") + pair + "/LoadPicturePair").c_str(),
+                                     [first, second](benchmark::State& state) {
+                                         for (auto _ : state)
+                                             benchmark::DoNotOptimize(
+                                                 LoadPicturePair(first, second));
+                                     })
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+    }
+}
+
+bool MakeFixtures(const QString& dir) {
+    std::cerr << "Making photo-like fixtures...\n";
+    const QString plasma = dir + QStringLiteral("/plasma.ppm");
+    // A fixed seed keeps the picture, and so the timings, the same from run to run.
+    if (!Run(QStringLiteral("convert"), {"-seed", "1", "-size", "6000x4000", "plasma:", plasma}))
+        return false;
+    for (const Fixture& f : kFixtures) {
+        QString source = plasma;
+        if (f.width != 6000) {
+            source = QStringLiteral("%1/%2.ppm").arg(dir, f.name);
+            if (!Run(QStringLiteral("convert"),
+                     {plasma, "-resize", QStringLiteral("%1x%2!").arg(f.width).arg(f.height),
+                      source}))
+                return false;
+        }
+        for (const char* kind : {"baseline", "progressive"}) {
+            QStringList arguments{"-quality", "90", "-sample", "2x2"};
+            if (QByteArray(kind) == "progressive")
+                arguments << "-progressive";
+            arguments << "-outfile" << QStringLiteral("%1/%2-%3.jpg").arg(dir, f.name, kind)
+                      << source;
+            if (!Run(QStringLiteral("cjpeg"), arguments))
+                return false;
+        }
+        if (source != plasma)
+            QFile::remove(source);
+    }
+    QFile::remove(plasma);
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    QTemporaryDir dir;
+    if (!dir.isValid() || !MakeFixtures(dir.path()))
+        return 1;
+    RegisterAll(dir.path());
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

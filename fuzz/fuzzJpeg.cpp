@@ -1,0 +1,25 @@
+// The JPEG decoder on arbitrary bytes. The first byte chooses the depth and whether a reduced
+// preview is decoded, so that every path of the decoder is reached from one corpus.
+#include "platform/errors.h"
+#include "platform/jpegDecoder.h"
+
+#include <cstddef>
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 1)
+        return 0;
+    JpegDecodeOptions options;
+    options.depth = data[0] & 1 ? ColourDepth::Palette256 : ColourDepth::TrueColour;
+    if (data[0] & 2)
+        options.coverBound = QSize(1 + (data[0] >> 4), 1 + (data[0] >> 4));
+    // Keeps each run short; the bound's arithmetic is the same at any value.
+    options.maxPictureBytes = 16 << 20;
+    try {
+        const QImage image = DecodeJpeg(data + 1, size - 1, options);
+        if (image.isNull())
+            __builtin_trap(); // success must mean a picture
+    } catch (const PairviewError&) {
+    }
+    return 0;
+}

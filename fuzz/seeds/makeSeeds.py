@@ -1,0 +1,184 @@
+#!/usr/bin/env python3
+"""Writes the starting corpora of the loader's fuzz targets: small JPEGs of every kind the
+decoder handles (through cjpeg, and ImageMagick for CMYK) and small WMF and EMF files using the common records.
+Every file starts with the target's selector byte (see fuzzJpeg.cpp, fuzzMetafile.cpp).
+
+    python3 makeSeeds.py <output folder>   # writes <output>/jpeg and <output>/metafile
+"""
+import os
+import struct
+import subprocess
+import sys
+import tempfile
+
+
+def jpeg_seeds(folder):
+    width, height = 24, 16
+    pixels = bytearray()
+    for y in range(height):
+        for x in range(width):
+            pixels += bytes([x * 10 % 256, y * 15 % 256, x * y * 7 % 256])
+    variants = {
+        "baseline": [], "progressive": ["-progressive"], "arithmetic": ["-arithmetic"],
+        "grey": ["-grayscale"], "restart444": ["-sample", "1x1", "-restart", "1"],
+        "progressiveArithmetic": ["-progressive", "-arithmetic"], "rgb": ["-rgb"],
+        "sampled422": ["-sample", "2x1", "-quality", "30"],
+    }
+    with tempfile.TemporaryDirectory() as work:
+        source = os.path.join(work, "source.ppm")
+        with open(source, "wb") as f:
+            f.write(b"P6 %d %d 255\n" % (width, height) + bytes(pixels))
+        for name, options in variants.items():
+            out = os.path.join(work, name + ".jpg")
+            subprocess.run(["cjpeg", *options, "-outfile", out, source], check=True)
+            data = open(out, "rb").read()
+            write_jpeg(folder, name, data)
+        # Adobe CMYK, which cjpeg does not write.
+        cmyk = os.path.join(work, "cmyk.jpg")
+        subprocess.run(["convert", source, "-colorspace", "CMYK", cmyk], check=True)
+        write_jpeg(folder, "cmyk", open(cmyk, "rb").read())
+
+
+def write_jpeg(folder, name, data):
+    # selector: bit 0 palette, bit 1 preview
+    for selector in (0, 1, 0x32):
+        with open(os.path.join(folder, "%s-%02x.jpg" % (name, selector)), "wb") as f:
+            f.write(bytes([selector]) + data)
+
+
+def dib(width, height):
+    header = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, 0, 2835, 2835, 0, 0)
+    stride = (width * 3 + 3) // 4 * 4
+    rows = b""
+    for y in range(height):
+        row = b"".join(bytes([(x * 80) % 256, (y * 90) % 256, 200]) for x in range(width))
+        rows += row + b"\0" * (stride - len(row))
+    return header + rows
+
+
+def wmf_record(function, payload=b""):
+    if len(payload) % 2:
+        payload += b"\0"
+    return struct.pack("<IH", 3 + len(payload) // 2, function) + payload
+
+
+def words(*values):
+    return b"".join(struct.pack("<h" if v < 0 else "<H", v) for v in values)
+
+
+def wmf(records, objects, placeable):
+    body = b"".join(records) + wmf_record(0)
+    largest = max(struct.unpack_from("<I", r)[0] for r in records)
+    header = struct.pack("<HHHIHIH", 1, 9, 0x300, 9 + len(body) // 2, objects, largest, 0)
+    data = header + body
+    if placeable:
+        head = struct.pack("<IHhhhhHI", 0x9AC6CDD7, 0, 0, 0, 2000, 1000, 1440, 0)
+        checksum = 0
+        for i in range(0, 20, 2):
+            checksum ^= struct.unpack_from("<H", head, i)[0]
+        data = head + struct.pack("<H", checksum) + data
+    return data
+
+
+def wmf_seeds():
+    text = b"Hi %s <&>"
+    font = words(-120, 0, 0, 0, 700) + bytes([1, 1, 0, 0, 0, 0, 0, 0]) + b"Arial".ljust(32, b"\0")
+    drawing = [
+        wmf_record(0x0103, words(8)),                       # SETMAPMODE anisotropic
+        wmf_record(0x020B, words(0, 0)),                    # SETWINDOWORG
+        wmf_record(0x020C, words(1000, 2000)),              # SETWINDOWEXT
+        wmf_record(0x02FA, words(0, 20, 0, 0x00FF, 0x0000)),  # CREATEPENINDIRECT
+        wmf_record(0x012D, words(0)),
+        wmf_record(0x02FC, words(0, 0xFF00, 0x0000, 0)),    # CREATEBRUSHINDIRECT green
+        wmf_record(0x012D, words(1)),
+        wmf_record(0x001E),                                 # SAVEDC
+        wmf_record(0x041B, words(500, 900, 100, 100)),      # RECTANGLE
+        wmf_record(0x0418, words(900, 1900, 500, 1000)),    # ELLIPSE
+        wmf_record(0x0324, words(3, 100, 900, 500, 600, 900, 900)),  # POLYGON
+        wmf_record(0x0538, words(2, 3, 3, 0, 0, 50, 0, 0, 50, 60, 60, 90, 60, 60, 90)),
+        wmf_record(0x0127, words(0xFFFF)),                  # RESTOREDC -1
+        wmf_record(0x02FB, font),                           # CREATEFONTINDIRECT
+        wmf_record(0x012D, words(2)),
+        wmf_record(0x0209, words(0x00FF, 0x0000)),          # SETTEXTCOLOR
+        wmf_record(0x0521, words(len(text)) + text + (b"\0" if len(text) % 2 else b"")
+                   + words(300, 200)),                      # TEXTOUT
+        wmf_record(0x0F43, struct.pack("<IHhhhhhhhh", 0x00CC0020, 0, 2, 3, 0, 0,
+                                       300, 400, 600, 1200) + dib(3, 2)),  # STRETCHDIB
+        wmf_record(0x0142, words(5, 0) + dib(2, 2)),        # DIBCREATEPATTERNBRUSH
+        wmf_record(0x012D, words(3)),
+        wmf_record(0x041B, words(990, 1990, 800, 1500)),
+    ]
+    return {
+        "placeable": wmf(drawing, 4, True),
+        "plain": wmf(drawing, 4, False),
+        "small": wmf(drawing[:9], 2, True),
+    }
+
+
+def emf_record(kind, payload=b""):
+    if len(payload) % 4:
+        payload += b"\0" * (4 - len(payload) % 4)
+    return struct.pack("<II", kind, 8 + len(payload)) + payload
+
+
+def emf(records, handles):
+    body = b"".join(records) + emf_record(14, struct.pack("<III", 0, 16, 20))
+    count = len(records) + 2
+    header = struct.pack("<iiii", 0, 0, 199, 99) + struct.pack("<iiii", 0, 0, 5291, 2619)
+    header += struct.pack("<IIIIHHIII", 0x464D4520, 0x10000, 108 + len(body), count,
+                          handles, 0, 0, 0, 0)
+    header += struct.pack("<iiii", 1920, 1080, 508, 286) + struct.pack("<IIIii", 0, 0, 0,
+                                                                       508000, 286000)
+    return emf_record(1, header) + body
+
+
+def emf_seeds():
+    text = "Hi %s <&> é".encode("utf-16-le")
+    chars = len(text) // 2
+    logfont = struct.pack("<iiiii", -16, 0, 0, 0, 400) + bytes(8) + "Arial".encode(
+        "utf-16-le").ljust(64, b"\0")
+    ext_text_offset = 8 + 16 + 12 + 40
+    exttext = (struct.pack("<iiii", 10, 10, 150, 40) + struct.pack("<Iff", 1, 1.0, 1.0)
+               + struct.pack("<iiIIIiiiiI", 20, 30, chars, ext_text_offset, 0, 0, 0, 0, 0, 0)
+               + text)
+    bitmap = dib(3, 2)
+    stretch = struct.pack("<iiii", 0, 0, 60, 40) + struct.pack("<iiiiii", 120, 60, 0, 0, 3, 2)
+    stretch += struct.pack("<IIIIIIii", 80, 40, 120, len(bitmap) - 40, 0, 0x00CC0020, 60, 40)
+    stretch += bitmap
+    records = [
+        emf_record(39, struct.pack("<IIII", 1, 0, 0x0000FF, 0)),  # CREATEBRUSHINDIRECT
+        emf_record(37, struct.pack("<I", 1)),
+        emf_record(38, struct.pack("<IIiiI", 2, 0, 3, 0, 0xFF0000)),  # CREATEPEN
+        emf_record(37, struct.pack("<I", 2)),
+        emf_record(33),                                            # SAVEDC
+        emf_record(35, struct.pack("<ffffff", 1, 0.2, 0, 1, 5, 5)),  # SETWORLDTRANSFORM
+        emf_record(43, struct.pack("<iiii", 0, 0, 100, 100)),      # RECTANGLE
+        emf_record(42, struct.pack("<iiii", 100, 20, 190, 90)),    # ELLIPSE
+        emf_record(34, struct.pack("<i", -1)),                     # RESTOREDC
+        emf_record(86, struct.pack("<iiiiI", 0, 0, 50, 50, 3) + words(0, 0, 50, 0, 25, 50)),
+        emf_record(59), emf_record(27, struct.pack("<ii", 10, 10)),  # BEGINPATH, MOVETOEX
+        emf_record(54, struct.pack("<ii", 90, 10)), emf_record(54, struct.pack("<ii", 50, 80)),
+        emf_record(60), emf_record(62, struct.pack("<iiii", 0, 0, 100, 100)),
+        emf_record(82, struct.pack("<I", 3) + logfont),           # EXTCREATEFONTINDIRECTW
+        emf_record(37, struct.pack("<I", 3)),
+        emf_record(84, exttext),                                   # EXTTEXTOUTW
+        emf_record(81, stretch),                                   # STRETCHDIBITS
+    ]
+    return {"drawing": emf(records, 4), "small": emf(records[:7], 3)}
+
+
+def main():
+    out = sys.argv[1]
+    os.makedirs(os.path.join(out, "jpeg"), exist_ok=True)
+    os.makedirs(os.path.join(out, "metafile"), exist_ok=True)
+    jpeg_seeds(os.path.join(out, "jpeg"))
+    for name, data in wmf_seeds().items():
+        with open(os.path.join(out, "metafile", name + ".wmf"), "wb") as f:
+            f.write(b"\0" + data)
+    for name, data in emf_seeds().items():
+        with open(os.path.join(out, "metafile", name + ".emf"), "wb") as f:
+            f.write(b"\1" + data)
+
+
+if __name__ == "__main__":
+    main()
