@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QByteArray>
+#include <QChar>
+#include <QString>
+#include <QStringList>
+
+class StringGrid;
+
+// Fitting, row editing and the grid store: a string grid saved as text lines, CR LF after each.
+// A header section "[~~~COMMON]" holds the signature, the file name, the font, the counts, the
+// row height and one "COL_n=width" key per column; then each column follows as a block
+// "[~~-^v-~COL_n]" with one line per row and a closing empty line. The bytes are code page 1251
+// when every character fits, otherwise UTF-8.
+//
+// Every function accepts a null grid and then does nothing and returns false or 0.
+
+// GridFitColWidths, then GridFitRowHeight; true unless the grid is null.
+bool GridFit(StringGrid* grid, bool hideWhileWorking, int minRowHeight, QChar heightChar,
+             QChar widthChar);
+// Fits every column; the number of columns fitted.
+int GridFitColWidths(StringGrid* grid, bool hideWhileWorking, QChar widthChar);
+// Sets the column to the width of its longest text (2 to 101 copies of widthChar, counting one
+// for the margin); returns that number of characters. A column wider than half the screen gets
+// three quarters of it.
+int GridFitColWidth(StringGrid* grid, int col, int minChars, int maxChars, QChar widthChar);
+// Sets DefaultRowHeight to the height of heightChar plus an eighth, but never below minRowHeight
+// (or, when that is 0 or less, below the current height). Always 0.
+int GridFitRowHeight(StringGrid* grid, int minRowHeight, bool hideWhileWorking, QChar heightChar);
+
+// Appends an empty row; the new RowCount.
+int GridAppendRow(StringGrid* grid, bool makeCurrent);
+// Deletes a non-fixed row, moving the rows below it up. When there is only one non-fixed row it
+// is cleared instead, whatever row was asked for. Any other row is a range error.
+bool GridDeleteRow(StringGrid* grid, int row);
+
+// Writes the grid store; false for an empty name, or an existing file when overwrite is false.
+// The store is replaced whole or not at all: a failure to write throws PairviewError and leaves
+// the old file as it was.
+bool GridSaveToFile(StringGrid* grid, QString fileName, bool overwrite);
+// Restores a grid from a store; false, with the grid unchanged, for a missing or unreadable
+// file, a wrong signature, or counts that are missing, not above 0 or beyond the limits below.
+// Fixed counts out of range throw the grid's range error after the counts took effect.
+bool GridLoadFromFile(StringGrid* grid, QString fileName);
+// Reduces `lines` to the body of the block "[name]": the lines after its header up to the next
+// column block's header. False when there is no such header (the list is then empty) or nothing
+// follows it.
+bool ExtractSection(QString name, QStringList* lines);
+
+// The lines of a store's bytes: valid UTF-8 read as UTF-8, anything else as code page 1251; a
+// line ends at CR, LF or CR LF; a final line break makes no extra line; a NUL byte ends the text.
+QStringList GridStoreLines(QByteArray bytes);
+
+// A store asking for more than this is refused like one without a signature: any real list is far
+// smaller, and the grid would otherwise try to allocate whatever a damaged file names (10 million
+// empty cells already take about 240 MB).
+constexpr int MaxStoreCols = 1000;
+constexpr int MaxStoreRows = 1'000'000;
+constexpr qint64 MaxStoreCells = 10'000'000;
