@@ -1,10 +1,393 @@
 #include "app/form1.h"
 
+#include "app/aboutBox.h"
 #include "app/appContext.h"
+#include "filelist/dlgListFiles.h"
+#include "platform/bevelPanel.h"
+#include "platform/callThroughNotify.h"
+#include "platform/directoryList.h"
+#include "platform/driveComboBox.h"
+#include "platform/fileList.h"
+#include "platform/pictureControl.h"
+#include "platform/pictureLoader.h"
+#include "platform/scrollBox.h"
+#include "platform/splitter.h"
+#include "util/fileHelpers.h"
+#include "util/paths.h"
+#include "util/programDir.h"
+#include "viewer/dlgView2a.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+using Bevel = BevelPanel::Bevel;
+
+const QColor Navy(0x00, 0x00, 0x80);
+const QColor Silver(0xC0, 0xC0, 0xC0);
+
+BevelPanel* MakePanel(const QString& name, Bevel outer, Bevel inner, QWidget* parent) {
+    auto* panel = new BevelPanel(parent);
+    panel->setObjectName(name);
+    panel->setBevels(outer, inner);
+    return panel;
+}
+
+// A box layout that docks its items edge to edge, inside the parent's bevels.
+template <typename Layout> Layout* Dock(QWidget* parent) {
+    auto* layout = new Layout(parent);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    return layout;
+}
+
+void SetBackground(QWidget* widget, const QColor& colour) {
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Base, colour);
+    palette.setColor(QPalette::Window, colour);
+    palette.setColor(QPalette::Button, colour);
+    widget->setPalette(palette);
+}
+
+QAction* MakeAction(const QString& name, const QString& caption, QObject* parent,
+                    const QKeySequence& shortcut = {}) {
+    auto* action = new QAction(caption, parent);
+    action->setObjectName(name);
+    action->setShortcut(shortcut);
+    return action;
+}
+
+} // namespace
 
 TForm1::TForm1(AppContext& context, QWidget* parent)
     : QMainWindow(parent)
     , m_context(context) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Простой графический просмотрщик JPG-файлов"));
+    setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
+    createControls();
+    createMenus();
+
+    resize(575, 437);
+    if (const QScreen* screen = this->screen())
+        move(screen->availableGeometry().center() - rect().center());
+
+    FormCreate();
+}
+
+void TForm1::createControls() {
+    auto* central = new QWidget(this);
+    setCentralWidget(central);
+    auto* windowDock = Dock<QVBoxLayout>(central);
+
+    Panel2 = MakePanel(QStringLiteral("Panel2"), Bevel::Lowered, Bevel::Lowered, central);
+    Panel1 = MakePanel(QStringLiteral("Panel1"), Bevel::Raised, Bevel::Lowered, central);
+    Panel1->setFixedHeight(26);
+    windowDock->addWidget(Panel2, 1);
+    windowDock->addWidget(Panel1);
+
+    // Left side: file systems, folders, files.
+    Panel4 = MakePanel(QStringLiteral("Panel4"), Bevel::Raised, Bevel::Raised, Panel2);
+    Panel4->setFixedWidth(215);
+    GroupBox2 = new QGroupBox(QStringLiteral("Файлы : "), Panel4);
+    GroupBox2->setObjectName(QStringLiteral("GroupBox2"));
+    Dock<QVBoxLayout>(Panel4)->addWidget(GroupBox2);
+
+    Panel5 = MakePanel(QStringLiteral("Panel5"), Bevel::Lowered, Bevel::None, GroupBox2);
+    Panel5->setFixedHeight(21);
+    DriveComboBox1 = new DriveComboBox(Panel5);
+    DriveComboBox1->setObjectName(QStringLiteral("DriveComboBox1"));
+    DriveComboBox1->setGeometry(8, 1, 145, 19);
+    SetBackground(DriveComboBox1, Silver);
+
+    ListDir = new DirectoryList(GroupBox2);
+    ListDir->setObjectName(QStringLiteral("ListDir"));
+    ListDir->setFixedHeight(69);
+    SetBackground(ListDir, Silver);
+
+    Splitter3 = new Splitter(Splitter::Resizes::Height, ListDir, GroupBox2);
+    Splitter3->setObjectName(QStringLiteral("Splitter3"));
+    Splitter3->setFixedHeight(3);
+    SetBackground(Splitter3, Navy);
+
+    ListFile = new FileList(GroupBox2);
+    ListFile->setObjectName(QStringLiteral("ListFile"));
+    ListFile->setMask(QStringLiteral("*.jpg"));
+    SetBackground(ListFile, Qt::white);
+
+    auto* groupDock = Dock<QVBoxLayout>(GroupBox2);
+    groupDock->setContentsMargins(2, 0, 2, 2);
+    groupDock->addWidget(Panel5);
+    groupDock->addWidget(ListDir);
+    groupDock->addWidget(Splitter3);
+    groupDock->addWidget(ListFile, 1);
+
+    Splitter1 = new Splitter(Splitter::Resizes::Width, Panel4, Panel2);
+    Splitter1->setObjectName(QStringLiteral("Splitter1"));
+    Splitter1->setFixedWidth(3);
+    SetBackground(Splitter1, Navy);
+
+    // Right side: the view settings and the picture.
+    Panel3 = MakePanel(QStringLiteral("Panel3"), Bevel::Lowered, Bevel::Lowered, Panel2);
+    auto* sideDock = Dock<QHBoxLayout>(Panel2);
+    sideDock->addWidget(Panel4);
+    sideDock->addWidget(Splitter1);
+    sideDock->addWidget(Panel3, 1);
+
+    Panel6 = MakePanel(QStringLiteral("Panel6"), Bevel::Lowered, Bevel::Lowered, Panel3);
+    Panel6->setFixedHeight(35);
+    const auto makeCheckBox = [this](const QString& name, const QString& caption,
+                                     const QRect& bounds) {
+        auto* box = new QCheckBox(caption, Panel6);
+        box->setObjectName(name);
+        box->setGeometry(bounds);
+        return box;
+    };
+    CheckBox1 = makeCheckBox(QStringLiteral("CheckBox1"), QStringLiteral("Autosize"),
+                             QRect(8, 2, 81, 17));
+    CheckBox2 = makeCheckBox(QStringLiteral("CheckBox2"), QStringLiteral("Stretch"),
+                             QRect(112, 2, 73, 17));
+    CheckBox3 = makeCheckBox(QStringLiteral("CheckBox3"),
+                             QStringLiteral("Отслеживать позицию на экране"),
+                             QRect(8, 16, 241, 17));
+
+    ScrollBox1 = new ScrollBox(Panel3);
+    ScrollBox1->setObjectName(QStringLiteral("ScrollBox1"));
+    auto* viewDock = Dock<QVBoxLayout>(Panel3);
+    viewDock->addWidget(Panel6);
+    viewDock->addWidget(ScrollBox1, 1);
+
+    Image1 = new PictureControl;
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setGeometry(2, 2, 20, 20);
+    Image1->hide();
+    ScrollBox1->addControl(Image1);
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(100);
+
+    // Wiring.
+    connect(DriveComboBox1, &DriveComboBox::folderChosen, ListDir, &DirectoryList::setDirectory);
+    connect(ListDir, &DirectoryList::directoryChanged, this, [this](const QString& folder) {
+        DriveComboBox1->showFolder(folder);
+        ListFile->setDirectory(folder);
+    });
+    connect(ListFile, &FileList::userChanged, this, &TForm1::ListFileClick);
+    connect(CheckBox1, &QCheckBox::toggled, this, &TForm1::CheckBox1Click);
+    connect(CheckBox2, &QCheckBox::toggled, this, &TForm1::CheckBox2Click);
+    connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
+
+    ListDir->setDirectory(QDir::currentPath());
+    // Arrow keys go through the pictures from the start.
+    ListFile->setFocus();
+}
+
+void TForm1::createMenus() {
+    MainMenu1 = new QMenuBar(this);
+    MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
+    setMenuBar(MainMenu1);
+
+    FileMenu = MainMenu1->addMenu(QStringLiteral("Файл"));
+    FileMenu->setObjectName(QStringLiteral("FileMenu"));
+    N7 = MakeAction(QStringLiteral("N7"), QStringLiteral("Смотреть два файла синхронно"), this,
+                    Qt::Key_F3);
+    N2 = MakeAction(QStringLiteral("N2"), QStringLiteral("Открыть в  программе  i_view32.exe"),
+                    this, Qt::Key_F6);
+    mspaintexe2 = MakeAction(QStringLiteral("mspaintexe2"),
+                             QStringLiteral("Открыть в программе mspaint.exe"), this, Qt::Key_F7);
+    FileMenu->addAction(N7);
+    FileMenu->addSeparator();
+    FileMenu->addAction(N2);
+    FileMenu->addAction(mspaintexe2);
+
+    ListMenu = MainMenu1->addMenu(QStringLiteral("Список файлов"));
+    ListMenu->setObjectName(QStringLiteral("ListMenu"));
+    N10 = MakeAction(QStringLiteral("N10"), QStringLiteral("Открыть список отобранных файлов"),
+                     this, QKeySequence(Qt::CTRL | Qt::Key_F1));
+    ListMenu->addAction(N10);
+
+    N14 = MakeAction(QStringLiteral("N14"), QStringLiteral("?"), this);
+    MainMenu1->addAction(N14);
+
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    N5 = MakeAction(QStringLiteral("N5"), QStringLiteral("Смотреть два файла синхронно"), this);
+    N13 = MakeAction(QStringLiteral("N13"), QStringLiteral("Вставить этот файл в список файлов"),
+                     this, QKeySequence(Qt::CTRL | Qt::Key_I));
+    // Ctrl+I belongs to the file list only: elsewhere in the window it does nothing.
+    N13->setShortcutContext(Qt::WidgetShortcut);
+    ListFile->addAction(N13);
+    iview32exe1 = MakeAction(QStringLiteral("iview32exe1"),
+                             QStringLiteral("Открыть файл в  программе  i_view32.exe"), this);
+    mspaintexe1 = MakeAction(QStringLiteral("mspaintexe1"),
+                             QStringLiteral("Открыть файл в программе mspaint.exe"), this);
+    PopupMenu1->addAction(N5);
+    PopupMenu1->addSeparator();
+    PopupMenu1->addAction(N13);
+    PopupMenu1->addSeparator();
+    PopupMenu1->addAction(iview32exe1);
+    PopupMenu1->addAction(mspaintexe1);
+
+    ListFile->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(ListFile, &QWidget::customContextMenuRequested, this, &TForm1::showPopupMenu);
+
+    bindCommand(N7, &TForm1::N5Click);
+    bindCommand(N5, &TForm1::N5Click);
+    bindCommand(N2, &TForm1::iview32exe1Click);
+    bindCommand(iview32exe1, &TForm1::iview32exe1Click);
+    bindCommand(mspaintexe2, &TForm1::mspaintexe1Click);
+    bindCommand(mspaintexe1, &TForm1::mspaintexe1Click);
+    bindCommand(N10, &TForm1::N10Click);
+    bindCommand(N13, &TForm1::N13Click);
+    bindCommand(N14, &TForm1::N14Click);
+}
+
+void TForm1::bindCommand(QAction* action, void (TForm1::*handler)()) {
+    connect(action, &QAction::triggered, this,
+            [this, handler] { CallThroughNotify([this, handler] { (this->*handler)(); }); });
+}
+
+void TForm1::showPopupMenu(const QPoint& viewportPos) {
+    PopupMenu1->popup(ListFile->viewport()->mapToGlobal(viewportPos));
+}
+
+void TForm1::FormCreate() {
+    SetProgramDir(FolderPart(QCoreApplication::applicationFilePath()));
+    FirstTick = true;
+    Timer1->start();
+}
+
+void TForm1::FormCloseQuery(bool& canClose) { canClose = true; }
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    bool canClose = true;
+    FormCloseQuery(canClose);
+    if (canClose)
+        event->accept();
+    else
+        event->ignore();
+}
+
+void TForm1::Timer1Timer() {
+    Timer1->stop();
+    if (FirstTick) {
+        FirstTick = false;
+        Timer1->setInterval(1000);
+        setWindowState(windowState() | Qt::WindowMaximized);
+    }
+    Timer1->start();
+}
+
+void TForm1::ListFileClick() {
+    int h = 0;
+    int v = 0;
+    if (!Image1->isHidden()) {
+        h = ScrollBox1->horzPosition();
+        v = ScrollBox1->vertPosition();
+    }
+    Image1->hide();
+    // The old picture's pixels go now rather than after the new one is decoded, so two big
+    // photos are never held at once.
+    Image1->clearPicture();
+    if (ListFile->currentRow() < 0)
+        return;
+    const QString file = ListFile->fileName();
+    if (file.isEmpty() || !QFileInfo(file).isFile())
+        return;
+    Image1->setPicture(LoadPicture(file, ScreenColourDepth()));
+    Image1->show();
+    if (CheckBox3->isChecked()) {
+        ScrollBox1->setHorzPosition(h);
+        ScrollBox1->setVertPosition(v);
+    }
+}
+
+void TForm1::CheckBox1Click() {
+    if (!CheckBox1->hasFocus())
+        return;
+    CheckBox2->setChecked(!CheckBox1->isChecked());
+    Image1->setAlign(PictureControl::Align::None);
+    Image1->setAutoSize(CheckBox1->isChecked());
+}
+
+void TForm1::CheckBox2Click() {
+    if (!CheckBox2->hasFocus())
+        return;
+    CheckBox1->setChecked(!CheckBox2->isChecked());
+    Image1->setWidth(5);
+    Image1->setHeight(5);
+    Image1->setAlign(PictureControl::Align::Client);
+    Image1->setStretch(CheckBox2->isChecked());
+}
+
+std::pair<QString, QString> TForm1::ChoosePair() {
+    QString first = ListFile->fileName();
+    QString second;
+    QString folder = ListFile->directory();
+    if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+
+    if (ListFile->selectedItems().size() >= 2) {
+        first.clear();
+        for (int row = 0; row < ListFile->count(); ++row) {
+            const QListWidgetItem* item = ListFile->item(row);
+            if (!item->isSelected())
+                continue;
+            if (first.isEmpty()) {
+                first = folder + item->text();
+            } else {
+                second = folder + item->text();
+                break;
+            }
+        }
+        return {first, second};
+    }
+
+    const QString mask = QStringLiteral("*.jpg");
+    first = AskFileName(m_context.dialogs, ListDir->directory(), first, mask,
+                        QStringLiteral("Откройте файл N 1"));
+    second = AskFileName(m_context.dialogs, ListDir->directory(), QString(), mask,
+                         QStringLiteral("Откройте файл N 2"));
+    return {first, second};
+}
+
+void TForm1::N5Click() {
+    const auto [first, second] = ChoosePair();
+    if (!first.isEmpty() && !second.isEmpty())
+        m_context.Dlg_View_2a->ShowPair(first, second);
+}
+
+void TForm1::N10Click() { m_context.Dlg_ListFiles->ShowList(); }
+
+void TForm1::N13Click() {
+    if (ListFile->currentRow() < 0)
+        return;
+    QString path = ListFile->fileName();
+    m_context.Dlg_ListFiles->AddFileToList(path);
+}
+
+void TForm1::N14Click() {
+    m_context.AboutBox->Version->setText(QStringLiteral("Version 1.01  (28.05.2006)"));
+    m_context.AboutBox->exec();
+}
+
+void TForm1::iview32exe1Click() {
+    // Hands the current file to the i_view32.exe kept beside the program; the shell launcher
+    // will do the starting.
+}
+
+void TForm1::mspaintexe1Click() {
+    // Hands the current file to mspaint.exe; the shell launcher will do the starting.
 }

@@ -1,15 +1,98 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QString>
+
+#include <utility>
 
 struct AppContext;
+class BevelPanel;
+class DirectoryList;
+class DriveComboBox;
+class FileList;
+class PictureControl;
+class QAction;
+class QCheckBox;
+class QGroupBox;
+class QMenu;
+class QMenuBar;
+class QTimer;
+class ScrollBox;
+class Splitter;
 
-// The main window: folder and file browsing, the single-picture view, and the hub menus.
+// The main window: browses file systems, folders and the "*.jpg" files of one folder, shows the
+// file last selected, and leads to the comparison viewer, the list of remembered files and the
+// About box.
 class TForm1 : public QMainWindow {
     Q_OBJECT
 public:
     explicit TForm1(AppContext& context, QWidget* parent = nullptr);
 
+    // Controls, each with its own name as objectName.
+    BevelPanel* Panel1;
+    BevelPanel* Panel2;
+    BevelPanel* Panel4;
+    QGroupBox* GroupBox2;
+    BevelPanel* Panel5;
+    DriveComboBox* DriveComboBox1;
+    DirectoryList* ListDir;
+    Splitter* Splitter3;
+    FileList* ListFile;
+    Splitter* Splitter1;
+    BevelPanel* Panel3;
+    BevelPanel* Panel6;
+    QCheckBox* CheckBox1; // "Autosize"
+    QCheckBox* CheckBox2; // "Stretch"
+    QCheckBox* CheckBox3; // keep the scroll position from one picture to the next
+    ScrollBox* ScrollBox1;
+    PictureControl* Image1;
+    QTimer* Timer1;
+
+    // Menu bar and the file list's pop-up menu.
+    QMenuBar* MainMenu1;
+    QMenu* FileMenu;
+    QMenu* ListMenu;
+    QAction* N7;          // "Смотреть два файла синхронно", F3
+    QAction* N2;          // i_view32.exe, F6
+    QAction* mspaintexe2; // mspaint.exe, F7
+    QAction* N10;         // the list of remembered files, Ctrl+F1
+    QAction* N14;         // "?": the About box
+    QMenu* PopupMenu1;
+    QAction* N5;          // "Смотреть два файла синхронно"
+    QAction* N13;         // insert the current file into the list, Ctrl+I in the file list
+    QAction* iview32exe1; // i_view32.exe
+    QAction* mspaintexe1; // mspaint.exe
+
+    // True from creation until the first tick of Timer1.
+    bool FirstTick{true};
+
+    // Handlers.
+    void FormCreate();
+    void FormCloseQuery(bool& canClose);
+    void Timer1Timer();
+    void ListFileClick();
+    void CheckBox1Click();
+    void CheckBox2Click();
+    void N5Click();
+    void N10Click();
+    void N13Click();
+    void N14Click();
+    void iview32exe1Click();
+    void mspaintexe1Click();
+
+    // The two files to compare: the first two selected entries in list order when two or more
+    // are selected, otherwise what the user picks in two open-file dialogs (empty when
+    // cancelled).
+    std::pair<QString, QString> ChoosePair();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
 private:
+    void createControls();
+    void createMenus();
+    void bindCommand(QAction* action, void (TForm1::*handler)());
+    void showPopupMenu(const QPoint& viewportPos);
+
     AppContext& m_context;
 };

@@ -5,12 +5,17 @@
 #include "filelist/dlgListFiles.h"
 #include "platform/application.h"
 #include "platform/qtDialogs.h"
+#include "platform/runningCopyMarker.h"
 #include "viewer/dlgView2a.h"
 
 int main(int argc, char** argv) {
     Application app(argc, argv);
     QtDialogs dialogs;
     app.setDialogs(&dialogs);
+
+    // Before any window exists: a second copy only says so and ends.
+    if (!CheckSingleInstance(true, dialogs))
+        return 0;
 
     AppContext context(dialogs);
     TForm1 form1(context);

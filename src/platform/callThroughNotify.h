@@ -1,0 +1,12 @@
+#pragma once
+
+#include <functional>
+
+// Runs `handler` as the receiver of an event of its own, sent at once. An error that the handler
+// throws then ends in Application::notify right above it and reaches the error report there.
+//
+// Event handlers of the program call their commands this way instead of throwing straight out
+// of a widget's input or menu handling: the widget libraries are built without exception
+// support, so an error unwinding through their frames would skip the clean-up there (leaking
+// event copies and guards, or leaving a menu or an item view half-way through a click).
+void CallThroughNotify(const std::function<void()>& handler);

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// What the browsing controls show of a folder.
+
+// Names of the ordinary files of `folder` (no folders, no hidden files, no devices, sockets or
+// pipes) that match `mask` without regard to case, sorted by name without regard to case.
+QStringList ListFolderFiles(const QString& folder, const QString& mask);
+
+// Names of the sub-folders of `folder`, hidden ones left out, sorted by name without regard to
+// case.
+QStringList ListSubfolders(const QString& folder);
+
+// `folder` and `name` joined by one "/": none is added when the folder already ends with one,
+// and an empty folder gives the name alone.
+QString JoinPath(const QString& folder, const QString& name);
+
+// The folders from the root down to `folder` itself, e.g. "/", "/home", "/home/ann" for
+// "/home/ann". `folder` is taken as an absolute path and cleaned first.
+QStringList FolderChain(const QString& folder);
+
+// A mounted file system the user may browse.
+struct Volume {
+    QString root;  // mount point
+    QString label; // the file system's label, often empty
+};
+
+// The mounted file systems that hold user files: the root file system and every other one that
+// is ready, leaving out memory-backed, image and system mounts.
+QList<Volume> RealVolumes();

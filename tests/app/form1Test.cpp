@@ -1,0 +1,463 @@
+// The main window: the current file, showing the picture, the view settings, the commands and
+// their shortcuts.
+#include "form1TestSupport.h"
+
+#include "platform/bevelPanel.h"
+#include "platform/driveComboBox.h"
+#include "platform/pictureControl.h"
+#include "platform/scrollBox.h"
+#include "platform/splitter.h"
+#include "util/programDir.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScrollBar>
+#include <QSignalSpy>
+
+namespace {
+
+class MainWindow : public MainWindowTest {};
+
+TEST_F(MainWindow, CurrentFileIsTheFocusedItemOnlyWhileItIsSelected) {
+    makeJpeg("a.jpg", 10, 10);
+    makeJpeg("b.jpg", 10, 10);
+    makeJpeg("c.jpg", 10, 10);
+    openFolder(folder());
+    FileList* list = form->ListFile;
+    ASSERT_EQ(list->count(), 3);
+    EXPECT_EQ(list->fileName(), "") << "no current item";
+
+    clickItem(1);
+    EXPECT_EQ(list->fileName(), path("b.jpg"));
+    clickItem(1, Qt::ControlModifier); // deselects it; the focus mark stays
+    EXPECT_EQ(list->currentRow(), 1);
+    EXPECT_EQ(list->fileName(), "");
+    clickItem(0);
+    clickItem(2, Qt::ShiftModifier);
+    EXPECT_EQ(list->fileName(), path("c.jpg"));
+
+    list->setDirectory(folder() + "/"); // no second slash
+    list->setCurrentRow(0);
+    EXPECT_EQ(list->fileName(), path("a.jpg"));
+}
+
+TEST_F(MainWindow, ClickedFileIsShownAtNaturalSizeWithScrollRange) {
+    makeJpeg("big.jpg", 1200, 900);
+    openFolder(folder());
+    EXPECT_TRUE(form->Image1->isHidden());
+    clickItem(0);
+    ASSERT_FALSE(form->Image1->isHidden());
+    EXPECT_EQ(form->Image1->geometry(), QRect(2, 2, 1200, 900));
+    const QSize client = form->ScrollBox1->clientSize();
+    EXPECT_EQ(form->ScrollBox1->horzScrollBar()->maximum(), 1202 - client.width());
+    EXPECT_EQ(form->ScrollBox1->vertScrollBar()->maximum(), 902 - client.height());
+    EXPECT_TRUE(dialogs.calls().empty());
+}
+
+TEST_F(MainWindow, EveryChangeByMouseOrKeyboardShowsTheFileOnceAndRereadingNever) {
+    makeJpeg("a.jpg", 10, 10);
+    makeJpeg("b.jpg", 10, 10);
+    makeJpeg("c.jpg", 10, 10);
+    openFolder(folder());
+    QSignalSpy changes(form->ListFile, &FileList::userChanged);
+    clickItem(0); // selection and current item change together
+    EXPECT_EQ(changes.count(), 1);
+    clickItem(0); // changes nothing
+    EXPECT_EQ(changes.count(), 1);
+    QTest::keyClick(form->ListFile, Qt::Key_Down);
+    EXPECT_EQ(changes.count(), 2);
+    QTest::keyClick(form->ListFile, Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_EQ(changes.count(), 3);
+    EXPECT_EQ(form->Image1->picture().size(), QSize(10, 10));
+
+    form->ListFile->setDirectory(folder());
+    form->ListFile->setCurrentRow(2);
+    EXPECT_EQ(changes.count(), 3);
+}
+
+TEST_F(MainWindow, FileGoneSinceTheListWasReadHidesThePictureWithoutAMessage) {
+    makeJpeg("a.jpg", 300, 200);
+    makeJpeg("b.jpg", 300, 200);
+    openFolder(folder());
+    clickItem(0);
+    ASSERT_FALSE(form->Image1->isHidden());
+    ASSERT_TRUE(QFile::remove(path("b.jpg")));
+    clickItem(1);
+    EXPECT_TRUE(form->Image1->isHidden());
+    EXPECT_TRUE(dialogs.calls().empty());
+}
+
+TEST_F(MainWindow, PictureThatCannotBeLoadedGoesToTheErrorReportAndStaysHidden) {
+    makeJpeg("a.jpg", 300, 200);
+    QFile broken(path("b.jpg"));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("this is no JPEG file");
+    broken.close();
+    openFolder(folder());
+    clickItem(0);
+    clickItem(1);
+    EXPECT_TRUE(form->Image1->isHidden());
+    ASSERT_EQ(dialogs.errors().size(), 1);
+    EXPECT_TRUE(dialogs.errors().first().startsWith("JPEG error #")) << dialogs.errors().first().toStdString();
+
+    // The window goes on working.
+    clickItem(0);
+    EXPECT_FALSE(form->Image1->isHidden());
+}
+
+TEST_F(MainWindow, CtrlClickThatDeselectsTheFocusedItemHidesThePicture) {
+    makeJpeg("a.jpg", 300, 200);
+    openFolder(folder());
+    clickItem(0);
+    ASSERT_FALSE(form->Image1->isHidden());
+    clickItem(0, Qt::ControlModifier);
+    EXPECT_TRUE(form->Image1->isHidden());
+    EXPECT_TRUE(dialogs.calls().empty());
+}
+
+// Keeping the scroll position from one picture to the next.
+enum class Next { LargeEnough, JustLarger, AfterFailedLoad, KeepOff };
+
+struct KeepCase {
+    Next next;
+    const char* name;
+};
+
+void PrintTo(const KeepCase& c, std::ostream* os) { *os << c.name; }
+
+class KeepPosition : public MainWindowTest, public ::testing::WithParamInterface<KeepCase> {};
+
+TEST_P(KeepPosition, FromOnePictureToTheNext) {
+    makeJpeg("1.jpg", 2000, 1500);
+    openFolder(folder());
+    clickItem(0);
+    const QSize client = form->ScrollBox1->clientSize(); // beside both scroll bars
+    makeJpeg("2.jpg", 1800, 1400);
+    makeJpeg("3.jpg", client.width() + 100, client.height() + 50);
+    QFile broken(path("4.jpg"));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("broken");
+    broken.close();
+    openFolder(folder()); // reads the new files; the picture stays
+    ASSERT_EQ(form->ListFile->count(), 4);
+    form->CheckBox3->setChecked(GetParam().next != Next::KeepOff);
+    form->ScrollBox1->setHorzPosition(300);
+    form->ScrollBox1->setVertPosition(200);
+
+    QPoint expected;
+    switch (GetParam().next) {
+    case Next::LargeEnough:
+        clickItem(1);
+        expected = QPoint(300, 200);
+        break;
+    case Next::JustLarger: // limited to the largest positions the smaller picture allows
+        clickItem(2);
+        expected = QPoint(102, 52);
+        break;
+    case Next::AfterFailedLoad: // the hidden picture had no position to keep
+        clickItem(3);
+        ASSERT_TRUE(form->Image1->isHidden());
+        clickItem(1);
+        expected = QPoint(0, 0);
+        break;
+    case Next::KeepOff:
+        clickItem(1);
+        expected = QPoint(0, 0);
+        break;
+    }
+    ASSERT_FALSE(form->Image1->isHidden());
+    ASSERT_EQ(form->ScrollBox1->clientSize(), client);
+    EXPECT_EQ(QPoint(form->ScrollBox1->horzPosition(), form->ScrollBox1->vertPosition()),
+              expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, KeepPosition,
+                         ::testing::Values(KeepCase{Next::LargeEnough, "LargeEnough"},
+                                           KeepCase{Next::JustLarger, "JustLarger"},
+                                           KeepCase{Next::AfterFailedLoad, "AfterFailedLoad"},
+                                           KeepCase{Next::KeepOff, "KeepOff"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MainWindow, RightClickOpensThePopupMenuWithoutChangingTheSelection) {
+    makeJpeg("a.jpg", 10, 10);
+    makeJpeg("b.jpg", 10, 10);
+    openFolder(folder());
+    clickItem(0);
+    QSignalSpy changes(form->ListFile, &FileList::userChanged);
+    clickItem(1, {}, Qt::RightButton);
+    const QPoint at = form->ListFile->viewport()->mapToGlobal(itemRect(1).center());
+    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, itemRect(1).center(), at);
+    QApplication::sendEvent(form->ListFile->viewport(), &menuEvent);
+
+    QTRY_VERIFY(form->PopupMenu1->isVisible());
+    form->PopupMenu1->hide();
+    EXPECT_EQ(changes.count(), 0);
+    EXPECT_EQ(form->ListFile->currentRow(), 0);
+    EXPECT_EQ(form->ListFile->selectedItems().size(), 1);
+    EXPECT_TRUE(form->ListFile->item(0)->isSelected());
+}
+
+TEST_F(MainWindow, OpeningAnotherFolderKeepsThePictureOnView) {
+    makeJpeg("a.jpg", 300, 200);
+    ASSERT_TRUE(QDir(folder()).mkdir("sub"));
+    makeJpeg("sub/x.jpg", 10, 10);
+    makeJpeg("sub/y.JPG", 10, 10);
+    openFolder(folder());
+    clickItem(0);
+
+    // The folder entry is opened by a double click.
+    DirectoryList* dirs = form->ListDir;
+    const QList<QListWidgetItem*> found = dirs->findItems("sub", Qt::MatchExactly);
+    ASSERT_EQ(found.size(), 1);
+    const QPoint at = dirs->visualItemRect(found.first()).center();
+    QTest::mouseClick(dirs->viewport(), Qt::LeftButton, {}, at);
+    EXPECT_EQ(dirs->directory(), folder()) << "a single click only marks the entry";
+    QTest::mouseDClick(dirs->viewport(), Qt::LeftButton, {}, at);
+    EXPECT_EQ(dirs->directory(), folder() + "/sub");
+    EXPECT_EQ(form->ListFile->directory(), folder() + "/sub");
+    EXPECT_EQ(form->ListFile->count(), 2);
+    EXPECT_FALSE(form->Image1->isHidden());
+    EXPECT_EQ(form->Image1->picture().size(), QSize(300, 200));
+
+    // Enter on the parent's entry goes back up.
+    dirs->setFocus();
+    dirs->setCurrentRow(dirs->count() - 2);
+    QTest::keyClick(dirs, Qt::Key_Return);
+    EXPECT_EQ(dirs->directory(), folder());
+}
+
+TEST_F(MainWindow, FolderTreeShowsTheAncestorsThenTheSubfolders) {
+    ASSERT_TRUE(QDir(folder()).mkpath("b/deeper"));
+    ASSERT_TRUE(QDir(folder()).mkdir("a"));
+    openFolder(folder());
+    QStringList shown;
+    for (int row = 0; row < form->ListDir->count(); ++row)
+        shown << DirectoryList::folderOf(form->ListDir->item(row));
+    QStringList expected{"/"};
+    QString step;
+    for (const QString& part : folder().split('/', Qt::SkipEmptyParts))
+        expected << (step += "/" + part);
+    expected << folder() + "/a" << folder() + "/b";
+    EXPECT_EQ(shown, expected);
+    EXPECT_EQ(DirectoryList::folderOf(form->ListDir->currentItem()), folder());
+}
+
+TEST_F(MainWindow, ChoosingAFileSystemGoesBackToTheFolderLastUsedOnIt) {
+    ASSERT_TRUE(QDir(folder()).mkdir("sub"));
+    openFolder(folder() + "/sub");
+    const QString root = form->DriveComboBox1->currentRoot();
+    ASSERT_FALSE(root.isEmpty());
+    form->ListDir->setDirectory(folder());
+    form->ListDir->setDirectory(folder() + "/sub");
+    emit form->DriveComboBox1->activated(form->DriveComboBox1->currentIndex());
+    EXPECT_EQ(form->ListDir->directory(), folder() + "/sub");
+    EXPECT_EQ(form->ListFile->directory(), folder() + "/sub");
+}
+
+// The Autosize and Stretch boxes, clicked by the user one after the other.
+TEST_F(MainWindow, AutosizeAndStretchFollowTheirClicks) {
+    makeJpeg("a.jpg", 800, 600);
+    openFolder(folder());
+    clickItem(0);
+    PictureControl* image = form->Image1;
+    ScrollBox* box = form->ScrollBox1;
+
+    enum class Bounds { ClientArea, Unchanged, PictureAtOrigin };
+    struct Step {
+        QCheckBox* box;
+        bool autosizeBox, stretchBox;
+        PictureControl::Align align;
+        bool autoSize, stretch;
+        Bounds bounds;
+    };
+    const Step steps[] = {
+        {form->CheckBox2, false, true, PictureControl::Align::Client, true, true,
+         Bounds::ClientArea},
+        {form->CheckBox2, true, false, PictureControl::Align::Client, true, false,
+         Bounds::ClientArea},
+        // Autosize unchecked: the control keeps its size and place.
+        {form->CheckBox1, false, true, PictureControl::Align::None, false, false,
+         Bounds::Unchanged},
+        // Autosize checked while auto-size was off: the picture's size at the present place.
+        {form->CheckBox1, true, false, PictureControl::Align::None, true, false,
+         Bounds::PictureAtOrigin},
+    };
+    int number = 0;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(++number);
+        const QRect before = image->geometry();
+        QTest::mouseClick(step.box, Qt::LeftButton, {}, QPoint(6, step.box->height() / 2));
+        EXPECT_EQ(form->CheckBox1->isChecked(), step.autosizeBox);
+        EXPECT_EQ(form->CheckBox2->isChecked(), step.stretchBox);
+        EXPECT_EQ(image->align(), step.align);
+        EXPECT_EQ(image->autoSize(), step.autoSize);
+        EXPECT_EQ(image->stretch(), step.stretch);
+        switch (step.bounds) {
+        case Bounds::ClientArea:
+            EXPECT_EQ(image->geometry(), QRect(QPoint(0, 0), box->clientSize()));
+            EXPECT_EQ(box->range(), QSize(0, 0));
+            break;
+        case Bounds::Unchanged:
+            EXPECT_EQ(image->geometry(), before);
+            break;
+        case Bounds::PictureAtOrigin:
+            EXPECT_EQ(image->geometry(), QRect(0, 0, 800, 600));
+            EXPECT_EQ(box->range(), QSize(800, 600));
+            break;
+        }
+    }
+}
+
+TEST_F(MainWindow, AutosizeCheckedAfterStretchKeepsTheStretchedDrawing) {
+    makeJpeg("a.jpg", 800, 600);
+    makeJpeg("b.jpg", 500, 400);
+    openFolder(folder());
+    clickItem(0);
+    QTest::mouseClick(form->CheckBox2, Qt::LeftButton, {}, QPoint(6, 8)); // Stretch on
+    QTest::mouseClick(form->CheckBox1, Qt::LeftButton, {}, QPoint(6, 8)); // Autosize on
+    EXPECT_FALSE(form->CheckBox2->isChecked());
+    EXPECT_EQ(form->Image1->align(), PictureControl::Align::None);
+    EXPECT_TRUE(form->Image1->stretch());
+    EXPECT_EQ(form->Image1->size(), form->ScrollBox1->clientSize()) << "auto-size was still on";
+    clickItem(1);
+    EXPECT_EQ(form->Image1->size(), QSize(500, 400));
+}
+
+TEST_F(MainWindow, BoxesChangedByCodeOrWithoutFocusChangeNothingElse) {
+    makeJpeg("a.jpg", 800, 600);
+    openFolder(folder());
+    clickItem(0);
+    form->ListFile->setFocus();
+    form->CheckBox2->setChecked(true);
+    form->CheckBox1->setChecked(true);
+    form->CheckBox1->setChecked(false);
+    EXPECT_TRUE(form->CheckBox2->isChecked());
+    EXPECT_EQ(form->Image1->align(), PictureControl::Align::None);
+    EXPECT_FALSE(form->Image1->stretch());
+    EXPECT_TRUE(form->Image1->autoSize());
+    EXPECT_EQ(form->Image1->geometry(), QRect(2, 2, 800, 600));
+}
+
+// Shortcut routing alone: the handlers are taken off the actions first.
+class Shortcuts : public MainWindowTest {
+protected:
+    int triggersOf(QAction* action, QWidget* focus, const QKeySequence& keys) {
+        QObject::disconnect(action, &QAction::triggered, nullptr, nullptr);
+        QSignalSpy spy(action, &QAction::triggered);
+        focus->setFocus();
+        EXPECT_TRUE(focus->hasFocus());
+        QTest::keySequence(form.get(), keys);
+        return spy.count();
+    }
+};
+
+TEST_F(Shortcuts, CtrlIWorksOnlyInTheFileList) {
+    makeJpeg("a.jpg", 10, 10);
+    openFolder(folder());
+    EXPECT_EQ(triggersOf(form->N13, form->ListFile, QKeySequence("Ctrl+I")), 1);
+    EXPECT_EQ(triggersOf(form->N13, form->CheckBox3, QKeySequence("Ctrl+I")), 0);
+    EXPECT_EQ(triggersOf(form->N13, form->ListDir, QKeySequence("Ctrl+I")), 0);
+}
+
+TEST_F(Shortcuts, MenuKeysWorkAnywhereInTheWindow) {
+    for (QWidget* focus : {static_cast<QWidget*>(form->ListFile),
+                           static_cast<QWidget*>(form->CheckBox3)}) {
+        SCOPED_TRACE(focus->objectName().toStdString());
+        EXPECT_EQ(triggersOf(form->N7, focus, Qt::Key_F3), 1);
+        EXPECT_EQ(triggersOf(form->N2, focus, Qt::Key_F6), 1);
+        EXPECT_EQ(triggersOf(form->mspaintexe2, focus, Qt::Key_F7), 1);
+        EXPECT_EQ(triggersOf(form->N10, focus, QKeySequence("Ctrl+F1")), 1);
+    }
+}
+
+TEST_F(MainWindow, MenusCarryTheirNamesCaptionsAndKeys) {
+    struct Item {
+        const char* name;
+        const char* caption;
+        const char* keys;
+    };
+    const Item items[] = {
+        {"N7", "Смотреть два файла синхронно", "F3"},
+        {"N2", "Открыть в  программе  i_view32.exe", "F6"},
+        {"mspaintexe2", "Открыть в программе mspaint.exe", "F7"},
+        {"N10", "Открыть список отобранных файлов", "Ctrl+F1"},
+        {"N14", "?", ""},
+        {"N5", "Смотреть два файла синхронно", ""},
+        {"N13", "Вставить этот файл в список файлов", "Ctrl+I"},
+        {"iview32exe1", "Открыть файл в  программе  i_view32.exe", ""},
+        {"mspaintexe1", "Открыть файл в программе mspaint.exe", ""},
+    };
+    for (const Item& item : items) {
+        const auto* action = form->findChild<QAction*>(item.name);
+        ASSERT_TRUE(action) << item.name;
+        EXPECT_EQ(action->text(), QString::fromUtf8(item.caption)) << item.name;
+        EXPECT_EQ(action->shortcut(), QKeySequence(item.keys)) << item.name;
+    }
+    QStringList popup;
+    for (const QAction* action : form->PopupMenu1->actions())
+        popup << (action->isSeparator() ? "-" : action->objectName());
+    EXPECT_EQ(popup, QStringList({"N5", "-", "N13", "-", "iview32exe1", "mspaintexe1"}));
+    EXPECT_EQ(form->MainMenu1->actions().last(), form->N14) << "an item of the bar itself";
+}
+
+TEST_F(MainWindow, TimerMaximisesTheWindowOnceOnly) {
+    form->showNormal();
+    ASSERT_TRUE(form->FirstTick);
+    form->Timer1->start();
+    QTRY_VERIFY(form->windowState() & Qt::WindowMaximized);
+    EXPECT_FALSE(form->FirstTick);
+    EXPECT_EQ(form->Timer1->interval(), 1000);
+    EXPECT_TRUE(form->Timer1->isActive());
+
+    form->showNormal();
+    form->Timer1Timer();
+    form->Timer1Timer();
+    EXPECT_FALSE(form->windowState() & Qt::WindowMaximized);
+}
+
+TEST_F(MainWindow, ClosingAlwaysSucceeds) { EXPECT_TRUE(form->close()); }
+
+TEST_F(MainWindow, CreationSetsTheProgramFolder) {
+    EXPECT_EQ(ProgramDir(), QCoreApplication::applicationDirPath() + "/");
+}
+
+TEST_F(MainWindow, SplitterChangesTheWidthOfTheFolderSide) {
+    Splitter* splitter = form->Splitter1;
+    const int start = form->Panel4->width();
+    const QPoint grip(1, splitter->height() / 2);
+    const auto drag = [&](int by) {
+        QTest::mousePress(splitter, Qt::LeftButton, {}, grip);
+        QMouseEvent move(QEvent::MouseMove, QPointF(grip + QPoint(by, 0)),
+                         QPointF(splitter->mapToGlobal(grip + QPoint(by, 0))), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(splitter, &move);
+        QTest::mouseRelease(splitter, Qt::LeftButton, {}, grip + QPoint(by, 0));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    };
+    drag(40);
+    EXPECT_EQ(form->Panel4->width(), start + 40);
+    drag(-1000);
+    EXPECT_EQ(form->Panel4->width(), splitter->minimumSize());
+    drag(5000);
+    EXPECT_EQ(form->Panel3->width(), splitter->minimumSize()) << "the picture side keeps room";
+}
+
+TEST_F(MainWindow, AboutBoxShowsItsVersionEachTimeItOpens) {
+    TAboutBox* about = context.AboutBox;
+    about->Version->setText("stale");
+    whileModal([&] { form->N14->trigger(); },
+               [&](QWidget* modal) {
+                   EXPECT_EQ(modal, about);
+                   EXPECT_EQ(about->Version->text(), "Version 1.01  (28.05.2006)");
+                   QTest::keyClick(about, Qt::Key_Return); // the default button
+               });
+    EXPECT_FALSE(about->isVisible());
+    EXPECT_EQ(about->result(), QDialog::Accepted);
+}
+
+} // namespace

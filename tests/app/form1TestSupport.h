@@ -1,0 +1,96 @@
+#pragma once
+
+#include "app/aboutBox.h"
+#include "app/appContext.h"
+#include "app/form1.h"
+#include "filelist/dlgListFiles.h"
+#include "platform/application.h"
+#include "platform/directoryList.h"
+#include "platform/fileList.h"
+#include "support/scriptedDialogs.h"
+#include "viewer/dlgView2a.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+// The program's four windows over scripted dialogs, the main window shown and active, its
+// folders on a sandbox of small JPEG files.
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_sandbox.isValid());
+        static_cast<Application*>(qApp)->setDialogs(&dialogs);
+        form = std::make_unique<TForm1>(context);
+        context.Form1 = form.get();
+        context.Dlg_View_2a = new TDlg_View_2a(context, form.get());
+        context.Dlg_ListFiles = new TDlg_ListFiles(context, form.get());
+        context.AboutBox = new TAboutBox(context, form.get());
+        // Tests that want the maximising tick run it themselves.
+        form->Timer1->stop();
+        form->show();
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    }
+
+    void TearDown() override {
+        form.reset();
+        static_cast<Application*>(qApp)->setDialogs(nullptr);
+    }
+
+    QString path(const QString& name) const { return m_sandbox.filePath(name); }
+    QString folder() const { return m_sandbox.path(); }
+
+    // A JPEG whose pixels tell their place, so any picture loads at its own size.
+    QString makeJpeg(const QString& name, int width, int height) {
+        QImage image(width, height, QImage::Format_RGB32);
+        image.fill(QColor(40, 90, 160));
+        const QString file = path(name);
+        EXPECT_TRUE(image.save(file, "JPG")) << file.toStdString();
+        return file;
+    }
+
+    void openFolder(const QString& folder) { form->ListDir->setDirectory(folder); }
+
+    QRect itemRect(int row) const {
+        return form->ListFile->visualItemRect(form->ListFile->item(row));
+    }
+
+    void clickItem(int row, Qt::KeyboardModifiers modifiers = {},
+                   Qt::MouseButton button = Qt::LeftButton) {
+        QTest::mouseClick(form->ListFile->viewport(), button, modifiers, itemRect(row).center());
+    }
+
+    // Runs `act`, which opens a modal window, and hands that window to `inside` once it is up;
+    // `inside` must close it.
+    static void whileModal(const std::function<void()>& act,
+                           const std::function<void(QWidget*)>& inside) {
+        bool seen = false;
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (QWidget* modal = QApplication::activeModalWidget(); modal && !seen) {
+                seen = true;
+                inside(modal);
+            }
+        });
+        poll.start();
+        act();
+        poll.stop();
+        EXPECT_TRUE(seen) << "no modal window was shown";
+    }
+
+    ScriptedDialogs dialogs;
+    AppContext context{dialogs};
+    std::unique_ptr<TForm1> form;
+
+private:
+    QTemporaryDir m_sandbox;
+};
