@@ -1,16 +1,590 @@
 #include "viewer/dlgView2a.h"
 
 #include "app/appContext.h"
+#include "filelist/dlgListFiles.h"
+#include "platform/callThroughNotify.h"
+#include "platform/dialogs.h"
+#include "platform/pictureLoader.h"
+#include "util/fileHelpers.h"
+#include "util/paths.h"
+#include "util/textUtils.h"
+#include "viewer/paneWidgets.h"
+#include "viewer/viewerPane.h"
+
+#include <QAction>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+
+namespace {
+
+const PaneNames Pane1Names{
+    "GroupBox1", "Label_fn_1", "Panel6",    "Label2",     "Edit_scale_V_1", "Panel4",
+    "Image1",    "Label_Im1",  "Bevel1",    "Label_XY_1", "PopupMenu1",
+    {"N4", "N5", "N6", "N8", "N7", "N17", "N18", "N19", "N28", "N29", "N38", "N39", "N41", "N40",
+     "N32", "N33"},
+    " ширину"};
+
+const PaneNames Pane2Names{
+    "GroupBox2", "Label_fn_2", "Panel7",    "Label3",     "Edit_scale_V_2", "Panel5",
+    "Image2",    "Label_Im2",  "Bevel2",    "Label_XY_2", "PopupMenu2",
+    {"N9", "N10", "N11", "N12", "N13", "N20", "N21", "N22", "N31", "N30", "N42", "N43", "N45",
+     "N44", "N34", "N35"},
+    "ширину"};
+
+const QSize InitialWindowSize(667, 545);
+const int InitialGroup1Width = 320;
+
+// A box's change event fires for every change of its text and never when the text is set to
+// what it already holds. QLineEdit keeps quiet on an unchanged text itself; the comparison makes
+// the rule independent of that.
+void SetBoxText(QLineEdit* box, const QString& text) {
+    if (box->text() != text)
+        box->setText(text);
+}
+
+// Menu commands go through the application's notify, so that a command's error reaches the error
+// report without unwinding through the menu code.
+void BindCommand(QAction* action, TDlg_View_2a* window, void (TDlg_View_2a::*handler)()) {
+    QObject::connect(action, &QAction::triggered, window,
+                     [window, handler] { CallThroughNotify([window, handler] { (window->*handler)(); }); });
+}
+
+} // namespace
 
 TDlg_View_2a::TDlg_View_2a(AppContext& context, QWidget* parent)
     : QDialog(parent)
     , m_context(context) {
     setObjectName(QStringLiteral("Dlg_View_2a"));
     setWindowTitle(QStringLiteral("Просмотр ..."));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+    setModal(true);
+    setSizeGripEnabled(false);
+    setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
+
+    Panel3 = new QFrame(this);
+    Panel3->setObjectName(QStringLiteral("Panel3"));
+    Panel3->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    Splitter1 = new PaneSplitter(Panel3);
+    Splitter1->setObjectName(QStringLiteral("Splitter1"));
+    m_pane1 = new ViewerPane(QStringLiteral("1."), Pane1Names, m_state1);
+    m_pane2 = new ViewerPane(QStringLiteral("2."), Pane2Names, m_state2);
+    Splitter1->addWidget(m_pane1);
+    Splitter1->addWidget(m_pane2);
+    // Pane 1 keeps its width when the window is resized; pane 2 takes the rest.
+    Splitter1->setStretchFactor(0, 0);
+    Splitter1->setStretchFactor(1, 1);
+    auto* paneLayout = new QHBoxLayout(Panel3);
+    paneLayout->setContentsMargins(2, 2, 2, 2);
+    paneLayout->addWidget(Splitter1);
+
+    Panel1 = new QFrame(this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setFixedHeight(27);
+    OKBtn = new QPushButton(QStringLiteral("OK"), Panel1);
+    OKBtn->setObjectName(QStringLiteral("OKBtn"));
+    OKBtn->setDefault(true);
+    Label1 = new QLabel(
+        QStringLiteral(
+            "Для синхронного перемещения изображений используйте мышь и кнопку Ctrl на клавиатуре"),
+        Panel1);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    auto* barLayout = new QHBoxLayout(Panel1);
+    barLayout->setContentsMargins(4, 1, 6, 1);
+    barLayout->addWidget(OKBtn);
+    barLayout->addStretch(1);
+    barLayout->addWidget(Label1);
+    connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    buildMenu();
+    layout->setMenuBar(MainMenu1);
+    layout->addWidget(Panel3, 1);
+    layout->addWidget(Panel1);
+
+    GroupBox1 = m_pane1;
+    GroupBox2 = m_pane2;
+    Label_fn_1 = m_pane1->fileNameLabel;
+    Label_fn_2 = m_pane2->fileNameLabel;
+    Panel6 = m_pane1->speedBar;
+    Panel7 = m_pane2->speedBar;
+    Label2 = m_pane1->speedLabel;
+    Label3 = m_pane2->speedLabel;
+    Edit_scale_V_1 = m_pane1->speedBox;
+    Edit_scale_V_2 = m_pane2->speedBox;
+    Panel4 = m_pane1->panel;
+    Panel5 = m_pane2->panel;
+    Image1 = m_pane1->picture;
+    Image2 = m_pane2->picture;
+    Label_Im1 = m_pane1->overlay;
+    Label_Im2 = m_pane2->overlay;
+    Bevel1 = m_pane1->frame;
+    Bevel2 = m_pane2->frame;
+    Label_XY_1 = m_pane1->readoutLabel;
+    Label_XY_2 = m_pane2->readoutLabel;
+    PopupMenu1 = m_pane1->popup;
+    PopupMenu2 = m_pane2->popup;
+
+    bindPane(m_pane1, 1);
+    bindPane(m_pane2, 2);
+
+    resize(InitialWindowSize);
+    Splitter1->setSizes({InitialGroup1Width, InitialWindowSize.width() - InitialGroup1Width});
 }
 
+void TDlg_View_2a::buildMenu() {
+    MainMenu1 = new QMenuBar(this);
+    MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
+    auto named = [](QAction* action, const char* name) {
+        action->setObjectName(QLatin1String(name));
+        return action;
+    };
+    auto command = [this, &named](QMenu* menu, const QString& text, const char* name,
+                                  const QKeySequence& shortcut, void (TDlg_View_2a::*handler)()) {
+        QAction* action = named(menu->addAction(text), name);
+        action->setShortcut(shortcut);
+        BindCommand(action, this, handler);
+        return action;
+    };
+    auto subMenu = [&named](QMenu* menu, const char* name) {
+        menu->setObjectName(QLatin1String(name));
+        return named(menu->menuAction(), name);
+    };
+
+    QMenu* moving = MainMenu1->addMenu(QStringLiteral("Перемещение"));
+    N1 = subMenu(moving, "N1");
+    // A checkable action reverses its own mark when triggered, which is all N2Click and
+    // N3Click do; they are there for callers outside the menu.
+    N2 = named(moving->addAction(QStringLiteral("Разрешить перемещение картинок с помощью мыши")),
+               "N2");
+    N2->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
+    N2->setCheckable(true);
+    N2->setChecked(true);
+    N3 = named(moving->addAction(QStringLiteral("Перемещать синхронно")), "N3");
+    N3->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_I));
+    N3->setCheckable(true);
+    N3->setChecked(false);
+    N36 = named(moving->addSeparator(), "N36");
+    N37 = command(moving, QStringLiteral("Переместить изображения в начало"), "N37",
+                  QKeySequence(Qt::CTRL | Qt::Key_0), &TDlg_View_2a::N37Click);
+
+    QMenu* frames = MainMenu1->addMenu(QStringLiteral("Прямоугольники"));
+    N14 = subMenu(frames, "N14");
+    N15 = command(frames, QStringLiteral("Показать"), "N15", QKeySequence(Qt::CTRL | Qt::Key_V),
+                  &TDlg_View_2a::N15Click);
+    N16 = command(frames, QStringLiteral("Скрыть"), "N16", QKeySequence(Qt::CTRL | Qt::Key_H),
+                  &TDlg_View_2a::N16Click);
+    N23 = named(frames->addSeparator(), "N23");
+    QMenu* change = frames->addMenu(QStringLiteral("Изменить"));
+    N24 = subMenu(change, "N24");
+    N25 = command(change, QStringLiteral("ширину"), "N25", {}, &TDlg_View_2a::N25Click);
+    N26 = command(change, QStringLiteral("высоту"), "N26", {}, &TDlg_View_2a::N26Click);
+    N27 = command(change, QStringLiteral("ширину и высоту"), "N27",
+                  QKeySequence(Qt::CTRL | Qt::Key_W), &TDlg_View_2a::N27Click);
+}
+
+void TDlg_View_2a::bindPane(ViewerPane* pane, int number) {
+    const bool first = number == 1;
+    connect(pane, &ViewerPane::mousePressed, this,
+            [this, first](Qt::MouseButton button, QPoint at) {
+                first ? Image1MouseDown(button, at.x(), at.y())
+                      : Image2MouseDown(button, at.x(), at.y());
+            });
+    connect(pane, &ViewerPane::mouseMoved, this,
+            [this, first](Qt::KeyboardModifiers shift, QPoint at) {
+                first ? Image1MouseMove(shift, at.x(), at.y())
+                      : Image2MouseMove(shift, at.x(), at.y());
+            });
+    connect(pane, &ViewerPane::mouseReleased, this,
+            first ? &TDlg_View_2a::Image1MouseUp : &TDlg_View_2a::Image2MouseUp);
+    connect(pane, &ViewerPane::speedTextChanged, this,
+            first ? &TDlg_View_2a::Edit_scale_V_1Change : &TDlg_View_2a::Edit_scale_V_2Change);
+    connect(pane, &ViewerPane::panelResized, this,
+            first ? &TDlg_View_2a::Panel4Resize : &TDlg_View_2a::Panel5Resize);
+
+    const PanePopupActions& actions = pane->popupActions;
+    auto bind = [this](QAction* action, void (TDlg_View_2a::*handler)()) {
+        BindCommand(action, this, handler);
+    };
+    bind(actions.showFrame, first ? &TDlg_View_2a::N5Click : &TDlg_View_2a::N10Click);
+    bind(actions.hideFrame, first ? &TDlg_View_2a::N6Click : &TDlg_View_2a::N11Click);
+    bind(actions.frameWidth, first ? &TDlg_View_2a::N17Click : &TDlg_View_2a::N20Click);
+    bind(actions.frameHeight, first ? &TDlg_View_2a::N18Click : &TDlg_View_2a::N21Click);
+    bind(actions.frameSquare, first ? &TDlg_View_2a::N19Click : &TDlg_View_2a::N22Click);
+    bind(actions.openFile, first ? &TDlg_View_2a::N29Click : &TDlg_View_2a::N30Click);
+    bind(actions.takeFromList, first ? &TDlg_View_2a::N41Click : &TDlg_View_2a::N45Click);
+    bind(actions.putIntoList, first ? &TDlg_View_2a::N40Click : &TDlg_View_2a::N44Click);
+    bind(actions.moveHome, first ? &TDlg_View_2a::N33Click : &TDlg_View_2a::N35Click);
+}
+
+ViewerPane& TDlg_View_2a::pane(int number) {
+    return number == 1 ? *m_pane1 : *m_pane2;
+}
+
+// ---- Opening a pair ----
+
 bool TDlg_View_2a::ShowPair(QString file1, QString file2) {
-    Q_UNUSED(file1);
-    Q_UNUSED(file2);
-    return false;
+    m_drag = DragState();
+    Scale_V_1 = 1.0;
+    Scale_V_2 = 1.0;
+    FileName_1 = file1;
+    FileName_2 = file2;
+    m_pane1->showFileName(file1);
+    m_pane2->showFileName(file2);
+    m_pane1->moveHome();
+    m_pane2->moveHome();
+    SetBoxText(Edit_scale_V_1, QStringLiteral("1"));
+    SetBoxText(Edit_scale_V_2, QStringLiteral("1"));
+
+    bool accepted = false;
+    if (QFileInfo(file1).isFile() && QFileInfo(file2).isFile()) {
+        // Both decoded at once: two big photos take half the time. A load error ends here,
+        // before the window is shown.
+        auto [picture1, picture2] = LoadPicturePair(file1, file2, ScreenColourDepth());
+        m_pane1->setPicture(std::move(picture1));
+        m_pane2->setPicture(std::move(picture2));
+        FitOverlay(1);
+        FitOverlay(2);
+        m_pane1->setFrameSize(PaneState::InitialFrameSize);
+        m_pane2->setFrameSize(PaneState::InitialFrameSize);
+        settleWindow();
+        m_pane2->setFrameVisible(true);
+        CentreFrame(2);
+        m_pane1->setFrameVisible(true);
+        CentreFrame(1);
+        ResetReadout(1);
+        ResetReadout(2);
+        accepted = exec() == QDialog::Accepted;
+    } else {
+        m_context.dialogs.message(QStringLiteral("Файл не найден ..."));
+    }
+    m_pane1->releasePicture();
+    m_pane2->releasePicture();
+    return accepted;
+}
+
+void TDlg_View_2a::settleWindow() {
+    if (!m_shownBefore) {
+        m_shownBefore = true;
+        const QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
+        QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
+        if (screen) {
+            // move() places the outer frame, whose size is known only once shown; the main
+            // window's frame stands in for it.
+            QSize outer = size();
+            if (owner)
+                outer += owner->frameGeometry().size() - owner->geometry().size();
+            QRect place(QPoint(), outer);
+            place.moveCenter(screen->availableGeometry().center());
+            move(place.topLeft());
+        }
+    }
+    // Later showings keep the place, size, maximised state and splitter of the last one. Shown
+    // here rather than by exec(), the panes get their real sizes before the frames are centred
+    // and the readouts set; nothing is painted until exec() runs the event loop.
+    show();
+    layout()->activate();
+}
+
+// ---- Shared pane steps ----
+
+void TDlg_View_2a::FitOverlay(int number) {
+    pane(number).fitOverlay();
+}
+
+void TDlg_View_2a::ResetReadout(int number) {
+    pane(number).resetReadout();
+}
+
+void TDlg_View_2a::ShowReadout(int number) {
+    pane(number).showReadout();
+}
+
+void TDlg_View_2a::CentreFrame(int number) {
+    pane(number).centreFrame();
+}
+
+// ---- Dragging ----
+
+void TDlg_View_2a::Image1MouseDown(Qt::MouseButton button, int X, int Y) {
+    PanePress(button, {X, Y});
+}
+
+void TDlg_View_2a::Image2MouseDown(Qt::MouseButton button, int X, int Y) {
+    PanePress(button, {X, Y});
+}
+
+void TDlg_View_2a::Image1MouseMove(Qt::KeyboardModifiers shift, int X, int Y) {
+    PaneMove(*m_pane1, *m_pane2, shift, {X, Y});
+}
+
+void TDlg_View_2a::Image2MouseMove(Qt::KeyboardModifiers shift, int X, int Y) {
+    PaneMove(*m_pane2, *m_pane1, shift, {X, Y});
+}
+
+void TDlg_View_2a::Image1MouseUp() {
+    Drag_on = false;
+}
+
+void TDlg_View_2a::Image2MouseUp() {
+    Drag_on = false;
+}
+
+void TDlg_View_2a::PanePress(Qt::MouseButton button, QPoint at) {
+    if (button != Qt::LeftButton) {
+        Drag_on = false;
+        return;
+    }
+    if (!N2->isChecked())
+        return;
+    ReadSpeedFactor(*m_pane1);
+    ReadSpeedFactor(*m_pane2);
+    m_drag.start(at);
+}
+
+void TDlg_View_2a::ReadSpeedFactor(ViewerPane& pane) {
+    double& factor = pane.state().speedFactor;
+    factor = TextToFloat(pane.speedBox->text(), 0.0);
+    if (!(factor > 0.0)) {
+        factor = 1.0;
+        SetBoxText(pane.speedBox, QStringLiteral("1"));
+    }
+}
+
+void TDlg_View_2a::PaneMove(ViewerPane& dragged, ViewerPane& follower,
+                            Qt::KeyboardModifiers shift, QPoint at) {
+    const bool follow = shift.testFlag(Qt::ControlModifier) || N3->isChecked();
+    if (!DragMove(m_drag, at, follow, dragged.state(), follower.state()))
+        return;
+    dragged.showPicturePlace();
+    if (follow)
+        follower.showPicturePlace();
+    ShowReadout(1);
+    ShowReadout(2);
+}
+
+void TDlg_View_2a::Edit_scale_V_1Change() {
+    SpeedBoxChanged(*m_pane2);
+}
+
+void TDlg_View_2a::Edit_scale_V_2Change() {
+    SpeedBoxChanged(*m_pane1);
+}
+
+void TDlg_View_2a::SpeedBoxChanged(ViewerPane& other) {
+    // At most one box holds a factor other than 1. When the other box held one, resetting it
+    // resets this box in turn, and the keystroke that got here is lost.
+    other.state().speedFactor = 1.0;
+    SetBoxText(other.speedBox, QStringLiteral("1"));
+}
+
+void TDlg_View_2a::N2Click() {
+    N2->setChecked(!N2->isChecked());
+}
+
+void TDlg_View_2a::N3Click() {
+    N3->setChecked(!N3->isChecked());
+}
+
+// ---- Frame rectangles ----
+
+void TDlg_View_2a::Panel4Resize() {
+    CentreBothFrames();
+}
+
+void TDlg_View_2a::Panel5Resize() {
+    CentreBothFrames();
+}
+
+void TDlg_View_2a::CentreBothFrames() {
+    CentreFrame(1);
+    CentreFrame(2);
+}
+
+void TDlg_View_2a::ShowFrame(ViewerPane& pane) {
+    pane.setFrameVisible(true);
+    pane.centreFrame();
+}
+
+void TDlg_View_2a::N5Click() {
+    ShowFrame(*m_pane1);
+}
+
+void TDlg_View_2a::N6Click() {
+    m_pane1->setFrameVisible(false);
+}
+
+void TDlg_View_2a::N10Click() {
+    ShowFrame(*m_pane2);
+}
+
+void TDlg_View_2a::N11Click() {
+    m_pane2->setFrameVisible(false);
+}
+
+void TDlg_View_2a::N15Click() {
+    ShowFrame(*m_pane1);
+    ShowFrame(*m_pane2);
+}
+
+void TDlg_View_2a::N16Click() {
+    m_pane1->setFrameVisible(false);
+    m_pane2->setFrameVisible(false);
+}
+
+void TDlg_View_2a::AskFrameSize(std::initializer_list<ViewerPane*> panes, const QString& caption,
+                                const QString& prompt, int shown, FrameSide side) {
+    int value = shown;
+    if (!AskInteger(m_context.dialogs, caption, prompt, value, shown))
+        return;
+    if (value <= 10) {
+        m_context.dialogs.message(QStringLiteral("Некорректное значение"));
+        return;
+    }
+    for (ViewerPane* pane : panes) {
+        QSize size = pane->state().frame.size();
+        if (side != FrameSide::Height)
+            size.setWidth(value);
+        if (side != FrameSide::Width)
+            size.setHeight(value);
+        pane->setFrameSize(size);
+    }
+    for (ViewerPane* pane : panes)
+        pane->centreFrame();
+}
+
+void TDlg_View_2a::N17Click() {
+    AskFrameSize({m_pane1}, QStringLiteral("Прямоугольник"), QStringLiteral("Новая ширина"),
+                 m_state1.frame.width(), FrameSide::Width);
+}
+
+void TDlg_View_2a::N18Click() {
+    AskFrameSize({m_pane1}, QStringLiteral("Прямоугольник"), QStringLiteral("Новая высота"),
+                 m_state1.frame.height(), FrameSide::Height);
+}
+
+void TDlg_View_2a::N19Click() {
+    AskFrameSize({m_pane1}, QStringLiteral("Квадрат"), QStringLiteral("Новая высота и ширина"),
+                 m_state1.frame.height(), FrameSide::Square);
+}
+
+void TDlg_View_2a::N20Click() {
+    AskFrameSize({m_pane2}, QStringLiteral("Прямоугольник"), QStringLiteral("Новая ширина"),
+                 m_state2.frame.width(), FrameSide::Width);
+}
+
+void TDlg_View_2a::N21Click() {
+    AskFrameSize({m_pane2}, QStringLiteral("Прямоугольник"), QStringLiteral("Новая высота"),
+                 m_state2.frame.height(), FrameSide::Height);
+}
+
+void TDlg_View_2a::N22Click() {
+    AskFrameSize({m_pane2}, QStringLiteral("Квадрат"), QStringLiteral("Новая высота и ширина"),
+                 m_state2.frame.height(), FrameSide::Square);
+}
+
+void TDlg_View_2a::N25Click() {
+    AskFrameSize({m_pane1, m_pane2}, QStringLiteral("Прямоугольники"),
+                 QStringLiteral("Новая ширина"), m_state1.frame.width(), FrameSide::Width);
+}
+
+void TDlg_View_2a::N26Click() {
+    AskFrameSize({m_pane1, m_pane2}, QStringLiteral("Прямоугольники"),
+                 QStringLiteral("Новая высота"), m_state1.frame.height(), FrameSide::Height);
+}
+
+void TDlg_View_2a::N27Click() {
+    AskFrameSize({m_pane1, m_pane2}, QStringLiteral("Квадраты"),
+                 QStringLiteral("Новая высота и ширина"), m_state1.frame.height(),
+                 FrameSide::Square);
+}
+
+// ---- Per-pane file commands ----
+
+void TDlg_View_2a::LoadIntoPane(ViewerPane& pane, const QString& path) {
+    // The path is taken first: when the load fails, the pane keeps its old picture, name,
+    // overlay and readout, while the next open or put-into-list works from the new path.
+    pane.state().fileName = path;
+    pane.loadPicture(path);
+    pane.showFileName(path);
+    pane.fitOverlay();
+    pane.resetReadout();
+}
+
+void TDlg_View_2a::OpenAnotherFile(ViewerPane& pane, int number) {
+    const QString current = pane.state().fileName;
+    const QString chosen =
+        AskFileName(m_context.dialogs, FolderPart(current), current, QStringLiteral("*.jpg"),
+                    QStringLiteral("Откройте файл N %1").arg(number));
+    if (!chosen.isEmpty())
+        LoadIntoPane(pane, chosen);
+}
+
+void TDlg_View_2a::TakeFromList(ViewerPane& pane) {
+    TDlg_ListFiles* list = m_context.Dlg_ListFiles;
+    if (list && list->ShowList())
+        LoadIntoPane(pane, list->ChosenFile);
+}
+
+void TDlg_View_2a::PutIntoList(ViewerPane& pane) {
+    TDlg_ListFiles* list = m_context.Dlg_ListFiles;
+    // The list trims the pane's own path in place.
+    if (list && !pane.state().fileName.isEmpty())
+        list->AddFileToList(pane.state().fileName);
+}
+
+void TDlg_View_2a::MoveToStart(ViewerPane& pane) {
+    pane.moveHome();
+    pane.fitOverlay();
+    pane.resetReadout();
+}
+
+void TDlg_View_2a::N29Click() {
+    OpenAnotherFile(*m_pane1, 1);
+}
+
+void TDlg_View_2a::N30Click() {
+    OpenAnotherFile(*m_pane2, 2);
+}
+
+void TDlg_View_2a::N41Click() {
+    TakeFromList(*m_pane1);
+}
+
+void TDlg_View_2a::N45Click() {
+    TakeFromList(*m_pane2);
+}
+
+void TDlg_View_2a::N40Click() {
+    PutIntoList(*m_pane1);
+}
+
+void TDlg_View_2a::N44Click() {
+    PutIntoList(*m_pane2);
+}
+
+void TDlg_View_2a::N33Click() {
+    MoveToStart(*m_pane1);
+}
+
+void TDlg_View_2a::N35Click() {
+    MoveToStart(*m_pane2);
+}
+
+void TDlg_View_2a::N37Click() {
+    N33Click();
+    N35Click();
 }

@@ -1,18 +1,176 @@
 #pragma once
 
+#include "viewer/paneState.h"
+
 #include <QDialog>
 
 struct AppContext;
+class FrameRect;
+class PaneOverlay;
+class PanePanel;
+class PaneSplitter;
+class PictureView;
+class QAction;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QMenuBar;
+class QPushButton;
+class ViewerPane;
 
-// The comparison viewer: two panes whose pictures are dragged alone or together.
+// The comparison viewer: two panes whose pictures are dragged alone or together, compared
+// against a frame rectangle at each pane's centre and a readout of the picture point under it.
+// Created once and shown modally by ShowPair for each comparison.
+//
+// Both panes are ViewerPane objects over a PaneState each; the members named after the panes
+// (Image1, Pos_X_2, Edit_scale_V_1 ...) are views of those.
 class TDlg_View_2a : public QDialog {
     Q_OBJECT
+
+    PaneState m_state1;
+    PaneState m_state2;
+    DragState m_drag;
+
 public:
     explicit TDlg_View_2a(AppContext& context, QWidget* parent = nullptr);
 
-    // Shows the two files modally; true only when closed with OK.
+    // Resets the viewer, loads both files and shows the viewer modally; true only when it was
+    // closed with OK. A missing file gives the message "Файл не найден ..." and false without
+    // showing the viewer; a file that cannot be loaded throws PairviewError.
     bool ShowPair(QString file1, QString file2);
 
+    // Viewer state.
+    bool& Drag_on{m_drag.on};
+    int& Drag_X0{m_drag.grab.rx()};
+    int& Drag_Y0{m_drag.grab.ry()};
+    double& Scale_V_1{m_state1.speedFactor};
+    double& Scale_V_2{m_state2.speedFactor};
+    int& Pos_X_1{m_state1.readout.rx()};
+    int& Pos_Y_1{m_state1.readout.ry()};
+    int& Pos_X_2{m_state2.readout.rx()};
+    int& Pos_Y_2{m_state2.readout.ry()};
+    QString& FileName_1{m_state1.fileName};
+    QString& FileName_2{m_state2.fileName};
+
+    // Shared pane steps, for pane 1 or 2.
+    void FitOverlay(int pane);
+    void ResetReadout(int pane);
+    void ShowReadout(int pane);
+    void CentreFrame(int pane);
+
+    // Mouse on a picture or its overlay, in their coordinates.
+    void Image1MouseDown(Qt::MouseButton button, int X, int Y);
+    void Image1MouseMove(Qt::KeyboardModifiers shift, int X, int Y);
+    void Image1MouseUp();
+    void Image2MouseDown(Qt::MouseButton button, int X, int Y);
+    void Image2MouseMove(Qt::KeyboardModifiers shift, int X, int Y);
+    void Image2MouseUp();
+    void Edit_scale_V_1Change();
+    void Edit_scale_V_2Change();
+    void Panel4Resize();
+    void Panel5Resize();
+
+    // Menu commands.
+    void N2Click();
+    void N3Click();
+    void N5Click();
+    void N6Click();
+    void N10Click();
+    void N11Click();
+    void N15Click();
+    void N16Click();
+    void N17Click();
+    void N18Click();
+    void N19Click();
+    void N20Click();
+    void N21Click();
+    void N22Click();
+    void N25Click();
+    void N26Click();
+    void N27Click();
+    void N29Click();
+    void N30Click();
+    void N33Click();
+    void N35Click();
+    void N37Click();
+    void N40Click();
+    void N41Click();
+    void N44Click();
+    void N45Click();
+
+    // Controls.
+    QMenuBar* MainMenu1;
+    QFrame* Panel1;
+    QPushButton* OKBtn;
+    QLabel* Label1;
+    QFrame* Panel3;
+    PaneSplitter* Splitter1;
+    QGroupBox* GroupBox1;
+    QGroupBox* GroupBox2;
+    QLabel* Label_fn_1;
+    QLabel* Label_fn_2;
+    QFrame* Panel6;
+    QFrame* Panel7;
+    QLabel* Label2;
+    QLabel* Label3;
+    QLineEdit* Edit_scale_V_1;
+    QLineEdit* Edit_scale_V_2;
+    PanePanel* Panel4;
+    PanePanel* Panel5;
+    PictureView* Image1;
+    PictureView* Image2;
+    PaneOverlay* Label_Im1;
+    PaneOverlay* Label_Im2;
+    FrameRect* Bevel1;
+    FrameRect* Bevel2;
+    QLabel* Label_XY_1;
+    QLabel* Label_XY_2;
+    QMenu* PopupMenu1;
+    QMenu* PopupMenu2;
+
+    // Main menu "Перемещение" and "Прямоугольники".
+    QAction* N1;
+    QAction* N2;
+    QAction* N3;
+    QAction* N36;
+    QAction* N37;
+    QAction* N14;
+    QAction* N15;
+    QAction* N16;
+    QAction* N23;
+    QAction* N24;
+    QAction* N25;
+    QAction* N26;
+    QAction* N27;
+
 private:
+    enum class FrameSide { Width, Height, Square };
+
+    ViewerPane& pane(int number);
+    void buildMenu();
+    void bindPane(ViewerPane* pane, int number);
+    // Makes the window's size and the panes' geometry those it will be shown with.
+    void settleWindow();
+
+    void PanePress(Qt::MouseButton button, QPoint at);
+    void PaneMove(ViewerPane& dragged, ViewerPane& follower, Qt::KeyboardModifiers shift,
+                  QPoint at);
+    void ReadSpeedFactor(ViewerPane& pane);
+    void SpeedBoxChanged(ViewerPane& other);
+    void ShowFrame(ViewerPane& pane);
+    void AskFrameSize(std::initializer_list<ViewerPane*> panes, const QString& caption,
+                      const QString& prompt, int shown, FrameSide side);
+    void CentreBothFrames();
+    void LoadIntoPane(ViewerPane& pane, const QString& path);
+    void OpenAnotherFile(ViewerPane& pane, int number);
+    void TakeFromList(ViewerPane& pane);
+    void PutIntoList(ViewerPane& pane);
+    void MoveToStart(ViewerPane& pane);
+
     AppContext& m_context;
+    ViewerPane* m_pane1;
+    ViewerPane* m_pane2;
+    bool m_shownBefore{false};
 };

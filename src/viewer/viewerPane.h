@@ -1,0 +1,107 @@
+#pragma once
+
+#include <QGroupBox>
+#include <QImage>
+
+class FrameRect;
+class PaneOverlay;
+class PanePanel;
+class PaneState;
+class PictureView;
+class QAction;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QMenu;
+
+// The object names a pane's controls carry; the two panes differ only in these.
+struct PaneNames {
+    const char* group;
+    const char* fileLabel;
+    const char* speedBar;
+    const char* speedLabel;
+    const char* speedBox;
+    const char* panel;
+    const char* picture;
+    const char* overlay;
+    const char* frame;
+    const char* readout;
+    const char* popup;
+    // The pop-up's items, in menu order: sub-menu "Прямоугольник", "показать", "скрыть",
+    // separator, sub-menu "изменить", width, height, square, separator, "Открыть новый файл",
+    // separator, sub-menu "Список файлов", take, put, separator, move to the start.
+    const char* items[16];
+    const char* widthCaption;
+};
+
+// The pop-up's commands, for the window to bind to its handlers.
+struct PanePopupActions {
+    QAction* showFrame;
+    QAction* hideFrame;
+    QAction* frameWidth;
+    QAction* frameHeight;
+    QAction* frameSquare;
+    QAction* openFile;
+    QAction* takeFromList;
+    QAction* putIntoList;
+    QAction* moveHome;
+};
+
+// One pane of the comparison viewer: the group with its file-name label, speed-factor box, pane
+// panel (picture, overlay, frame rectangle) and readout label. It shows the PaneState it is given
+// and reports the mouse on its picture; the window decides what the mouse does.
+class ViewerPane : public QGroupBox {
+    Q_OBJECT
+public:
+    ViewerPane(const QString& caption, const PaneNames& names, PaneState& state,
+               QWidget* parent = nullptr);
+
+    PaneState& state() { return m_state; }
+    QSize paneSize() const;
+
+    // Loads the picture file (PairviewError when it cannot): the picture takes its size and
+    // keeps its place; nothing else changes.
+    void loadPicture(const QString& path);
+    void setPicture(QImage image);
+    void releasePicture();
+    void showFileName(const QString& path);
+
+    // Each step changes the state and shows the result.
+    void moveHome();
+    void fitOverlay();
+    void resetReadout();
+    void showReadout();
+    void centreFrame();
+    void setFrameVisible(bool visible);
+    void setFrameSize(QSize size);
+    // After the state's picture and overlay moved in a drag.
+    void showPicturePlace();
+
+    QLabel* fileNameLabel;
+    QFrame* speedBar;
+    QLabel* speedLabel;
+    QLineEdit* speedBox;
+    PanePanel* panel;
+    PictureView* picture;
+    PaneOverlay* overlay;
+    FrameRect* frame;
+    QLabel* readoutLabel;
+    QMenu* popup;
+    PanePopupActions popupActions;
+
+signals:
+    // Mouse on the picture or its overlay, in their coordinates.
+    void mousePressed(Qt::MouseButton button, QPoint at);
+    void mouseMoved(Qt::KeyboardModifiers modifiers, QPoint at);
+    void mouseReleased();
+    void speedTextChanged();
+    void panelResized();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildPopup(const PaneNames& names);
+
+    PaneState& m_state;
+};
