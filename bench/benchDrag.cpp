@@ -24,8 +24,7 @@ public:
     QString nextFile;
 
     QString openFile(const OpenFileRequest&) override { return nextFile; }
-    std::optional<QString> inputText(const QString&, const QString&, const QString&,
-                                     int) override {
+    std::optional<QString> inputText(const QString&, const QString&, const QString&, int) override {
         return std::nullopt;
     }
     void message(const QString&) override {}

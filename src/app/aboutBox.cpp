@@ -78,9 +78,9 @@ QImage DrawProgramIcon() {
         painter.setBrush(hill);
         painter.drawPath(hills);
         painter.setBrush(QColor(0xff, 0xd8, 0x40));
-        painter.drawEllipse(QPointF(inner.right() - inner.width() * 0.28,
-                                    inner.top() + inner.height() * 0.25),
-                            inner.width() * 0.11, inner.width() * 0.11);
+        painter.drawEllipse(
+            QPointF(inner.right() - inner.width() * 0.28, inner.top() + inner.height() * 0.25),
+            inner.width() * 0.11, inner.width() * 0.11);
     };
     photo(QRectF(4, 6, 80, 100), QColor(0x30, 0x70, 0xc0), QColor(0x30, 0x90, 0x40));
     photo(QRectF(28, 70, 80, 100), QColor(0x50, 0x50, 0xa0), QColor(0x60, 0x80, 0x30));
@@ -115,23 +115,22 @@ TAboutBox::TAboutBox(AppContext& context, QWidget* parent)
     ProgramIcon->setBounds(QRect(8, 8, 57, 89));
     ProgramIcon->setPicture(DrawProgramIcon());
 
-    ProductName = MakeLabel(QStringLiteral("ProductName"),
-                            QStringLiteral("Просмотрщик JPG-файлов"), QPoint(72, 16), Panel1);
+    ProductName = MakeLabel(QStringLiteral("ProductName"), QStringLiteral("Просмотрщик JPG-файлов"),
+                            QPoint(72, 16), Panel1);
     QFont nameFont = ProductName->font();
     nameFont.setBold(true);
     nameFont.setPixelSize(13);
     ProductName->setFont(nameFont);
     ProductName->adjustSize();
 
-    Version = MakeLabel(QStringLiteral("Version"), QStringLiteral("Version"), QPoint(72, 40),
-                        Panel1);
+    Version =
+        MakeLabel(QStringLiteral("Version"), QStringLiteral("Version"), QPoint(72, 40), Panel1);
     Version->setMinimumWidth(220);
     Copyright = MakeLabel(QStringLiteral("Copyright"),
-                          QStringLiteral("(c) 2006 Разработчики pairview"), QPoint(72, 64),
-                          Panel1);
-    Label_http = MakeLabel(QStringLiteral("Label_http"),
-                           QStringLiteral("https://github.com/pairview/pairview"), QPoint(72, 80),
-                           Panel1);
+                          QStringLiteral("(c) 2006 Разработчики pairview"), QPoint(72, 64), Panel1);
+    Label_http =
+        MakeLabel(QStringLiteral("Label_http"),
+                  QStringLiteral("https://github.com/pairview/pairview"), QPoint(72, 80), Panel1);
     QFont linkFont = Label_http->font();
     linkFont.setUnderline(true);
     Label_http->setFont(linkFont);

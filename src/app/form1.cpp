@@ -154,13 +154,13 @@ void TForm1::createControls() {
         box->setGeometry(bounds);
         return box;
     };
-    CheckBox1 = makeCheckBox(QStringLiteral("CheckBox1"), QStringLiteral("Autosize"),
-                             QRect(8, 2, 81, 17));
-    CheckBox2 = makeCheckBox(QStringLiteral("CheckBox2"), QStringLiteral("Stretch"),
-                             QRect(112, 2, 73, 17));
-    CheckBox3 = makeCheckBox(QStringLiteral("CheckBox3"),
-                             QStringLiteral("Отслеживать позицию на экране"),
-                             QRect(8, 16, 241, 17));
+    CheckBox1 =
+        makeCheckBox(QStringLiteral("CheckBox1"), QStringLiteral("Autosize"), QRect(8, 2, 81, 17));
+    CheckBox2 =
+        makeCheckBox(QStringLiteral("CheckBox2"), QStringLiteral("Stretch"), QRect(112, 2, 73, 17));
+    CheckBox3 =
+        makeCheckBox(QStringLiteral("CheckBox3"), QStringLiteral("Отслеживать позицию на экране"),
+                     QRect(8, 16, 241, 17));
 
     ScrollBox1 = new ScrollBox(Panel3);
     ScrollBox1->setObjectName(QStringLiteral("ScrollBox1"));
@@ -269,7 +269,9 @@ void TForm1::FormCreate() {
     Timer1->start();
 }
 
-void TForm1::FormCloseQuery(bool& canClose) { canClose = true; }
+void TForm1::FormCloseQuery(bool& canClose) {
+    canClose = true;
+}
 
 void TForm1::closeEvent(QCloseEvent* event) {
     bool canClose = true;
@@ -369,7 +371,9 @@ void TForm1::N5Click() {
         m_context.Dlg_View_2a->ShowPair(first, second);
 }
 
-void TForm1::N10Click() { m_context.Dlg_ListFiles->ShowList(); }
+void TForm1::N10Click() {
+    m_context.Dlg_ListFiles->ShowList();
+}
 
 void TForm1::N13Click() {
     if (ListFile->currentRow() < 0)

@@ -249,8 +249,8 @@ bool GridSaveToFile(StringGrid* grid, QString fileName, bool overwrite) {
     // an interrupted save leaves the old store whole instead of a truncated one.
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly))
-        throw PairviewError(QStringLiteral("Cannot create file %1. %2")
-                                .arg(fileName, file.errorString()));
+        throw PairviewError(
+            QStringLiteral("Cannot create file %1. %2").arg(fileName, file.errorString()));
     if (file.write(bytes) != bytes.size()) {
         const QString reason = file.errorString();
         file.cancelWriting();

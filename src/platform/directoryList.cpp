@@ -63,7 +63,8 @@ void DirectoryList::setDirectory(const QString& folder) {
     const QStringList chain = FolderChain(m_directory);
     for (int depth = 0; depth < chain.size(); ++depth) {
         const QString& path = chain[depth];
-        auto* item = new QListWidgetItem(open, depth == 0 ? path : QFileInfo(path).fileName(), this);
+        auto* item =
+            new QListWidgetItem(open, depth == 0 ? path : QFileInfo(path).fileName(), this);
         item->setData(FolderRole, path);
         item->setData(DepthRole, depth);
     }

@@ -36,7 +36,9 @@ void DriveComboBox::showFolder(const QString& folder) {
     setCurrentIndex(indexOfRoot(root));
 }
 
-QString DriveComboBox::currentRoot() const { return currentData().toString(); }
+QString DriveComboBox::currentRoot() const {
+    return currentData().toString();
+}
 
 void DriveComboBox::showPopup() {
     refreshVolumes(); // file systems mounted since the last look show up
@@ -53,4 +55,6 @@ void DriveComboBox::choose(int index) {
     emit folderChosen(folder);
 }
 
-int DriveComboBox::indexOfRoot(const QString& root) const { return findData(root); }
+int DriveComboBox::indexOfRoot(const QString& root) const {
+    return findData(root);
+}

@@ -12,8 +12,7 @@ QStringList ListFolderFiles(const QString& folder, const QString& mask) {
 }
 
 QStringList ListSubfolders(const QString& folder) {
-    return QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot,
-                                  QDir::Name | QDir::IgnoreCase);
+    return QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
 }
 
 QString JoinPath(const QString& folder, const QString& name) {
@@ -36,8 +35,8 @@ QStringList FolderChain(const QString& folder) {
 namespace {
 
 bool IsSystemMount(const QString& root) {
-    static const char* const systemFolders[] = {"/proc", "/sys", "/dev", "/run", "/snap",
-                                                "/boot/efi", "/var/lib"};
+    static const char* const systemFolders[] = {"/proc", "/sys",      "/dev",    "/run",
+                                                "/snap", "/boot/efi", "/var/lib"};
     if (root.startsWith(QLatin1String("/run/media/")))
         return false; // where removable drives are mounted
     for (const char* folder : systemFolders) {

@@ -48,9 +48,13 @@ void PictureControl::setBounds(const QRect& bounds) {
     emit boundsChanged();
 }
 
-void PictureControl::setWidth(int width) { setBounds(QRect(pos(), QSize(width, height()))); }
+void PictureControl::setWidth(int width) {
+    setBounds(QRect(pos(), QSize(width, height())));
+}
 
-void PictureControl::setHeight(int height) { setBounds(QRect(pos(), QSize(width(), height))); }
+void PictureControl::setHeight(int height) {
+    setBounds(QRect(pos(), QSize(width(), height)));
+}
 
 void PictureControl::setVisible(bool visible) {
     const bool changed = isHidden() == visible;
@@ -99,11 +103,10 @@ void PictureControl::drawStretched(QPainter& painter, const QRect& exposed) {
     if (m_scaled.pictureKey != m_picture.cacheKey() || m_scaled.controlSize != size() ||
         !m_scaled.visible.contains(exposed)) {
         const QRect wanted = visible.united(exposed);
-        const QRect source =
-            QRectF(wanted.x() * scaleX, wanted.y() * scaleY, wanted.width() * scaleX,
-                   wanted.height() * scaleY)
-                .toAlignedRect() &
-            m_picture.rect();
+        const QRect source = QRectF(wanted.x() * scaleX, wanted.y() * scaleY,
+                                    wanted.width() * scaleX, wanted.height() * scaleY)
+                                 .toAlignedRect() &
+                             m_picture.rect();
         const QPoint origin(int(std::lround(source.x() / scaleX)),
                             int(std::lround(source.y() / scaleY)));
         const QSize target(std::max(1, int(std::lround(source.width() / scaleX))),

@@ -60,8 +60,8 @@ private:
     struct ScaledPart {
         qint64 pictureKey{0};
         QSize controlSize;
-        QRect visible;  // the part of the control it covers
-        QPoint origin;  // where `image` starts, in control coordinates
+        QRect visible; // the part of the control it covers
+        QPoint origin; // where `image` starts, in control coordinates
         QImage image;
     } m_scaled;
 };

@@ -17,7 +17,9 @@ QWidget* dialogParent() {
     return QApplication::activeWindow();
 }
 
-QString boxCaption() { return QGuiApplication::applicationDisplayName(); }
+QString boxCaption() {
+    return QGuiApplication::applicationDisplayName();
+}
 
 } // namespace
 

@@ -38,12 +38,24 @@ void ScrollBox::addControl(PictureControl* control) {
     relayout();
 }
 
-int ScrollBox::horzPosition() const { return m_horz->value(); }
-int ScrollBox::vertPosition() const { return m_vert->value(); }
-void ScrollBox::setHorzPosition(int position) { m_horz->setValue(position); }
-void ScrollBox::setVertPosition(int position) { m_vert->setValue(position); }
-QSize ScrollBox::range() const { return m_range; }
-QSize ScrollBox::clientSize() const { return m_viewport->size(); }
+int ScrollBox::horzPosition() const {
+    return m_horz->value();
+}
+int ScrollBox::vertPosition() const {
+    return m_vert->value();
+}
+void ScrollBox::setHorzPosition(int position) {
+    m_horz->setValue(position);
+}
+void ScrollBox::setVertPosition(int position) {
+    m_vert->setValue(position);
+}
+QSize ScrollBox::range() const {
+    return m_range;
+}
+QSize ScrollBox::clientSize() const {
+    return m_viewport->size();
+}
 
 void ScrollBox::resizeEvent(QResizeEvent* event) {
     QFrame::resizeEvent(event);
@@ -83,8 +95,8 @@ void ScrollBox::relayout() {
     QSize range(0, 0);
     for (PictureControl* control : std::as_const(m_controls))
         if (!control->isHidden() && control->align() == PictureControl::Align::None)
-            range = range.expandedTo(QSize(control->x() + control->width(),
-                                           control->y() + control->height()));
+            range = range.expandedTo(
+                QSize(control->x() + control->width(), control->y() + control->height()));
     m_range = range;
 
     const QRect inside = contentsRect();

@@ -128,8 +128,9 @@ StringGridView::Cell StringGridView::cellAt(const QPoint& point) const {
     }
     const int fixedRows = m_grid->FixedRows();
     const qint64 y = point.y();
-    qint64 row = y < fixedHeight() ? y / rowStride()
-                                   : fixedRows + (y - fixedHeight() + verticalOffset()) / rowStride();
+    qint64 row = y < fixedHeight()
+                     ? y / rowStride()
+                     : fixedRows + (y - fixedHeight() + verticalOffset()) / rowStride();
     if (row < m_grid->RowCount())
         cell.row = static_cast<int>(row);
     if (cell.col < 0 || cell.row < 0)
@@ -472,8 +473,7 @@ void StringGridView::keyPressEvent(QKeyEvent* event) {
     }
     event->accept();
     const QModelIndex target = moveCursor(action, event->modifiers());
-    if (!target.isValid() ||
-        (target.column() == m_grid->Col() && target.row() == m_grid->Row()))
+    if (!target.isValid() || (target.column() == m_grid->Col() && target.row() == m_grid->Row()))
         return;
     selectCell(target.column(), target.row());
 }

@@ -4,6 +4,10 @@ namespace {
 QString programDir;
 }
 
-const QString& ProgramDir() { return programDir; }
+const QString& ProgramDir() {
+    return programDir;
+}
 
-void SetProgramDir(const QString& folder) { programDir = folder; }
+void SetProgramDir(const QString& folder) {
+    programDir = folder;
+}

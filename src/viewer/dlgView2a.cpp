@@ -26,19 +26,35 @@
 
 namespace {
 
-const PaneNames Pane1Names{
-    "GroupBox1", "Label_fn_1", "Panel6",    "Label2",     "Edit_scale_V_1", "Panel4",
-    "Image1",    "Label_Im1",  "Bevel1",    "Label_XY_1", "PopupMenu1",
-    {"N4", "N5", "N6", "N8", "N7", "N17", "N18", "N19", "N28", "N29", "N38", "N39", "N41", "N40",
-     "N32", "N33"},
-    " ширину"};
+const PaneNames Pane1Names{"GroupBox1",
+                           "Label_fn_1",
+                           "Panel6",
+                           "Label2",
+                           "Edit_scale_V_1",
+                           "Panel4",
+                           "Image1",
+                           "Label_Im1",
+                           "Bevel1",
+                           "Label_XY_1",
+                           "PopupMenu1",
+                           {"N4", "N5", "N6", "N8", "N7", "N17", "N18", "N19", "N28", "N29", "N38",
+                            "N39", "N41", "N40", "N32", "N33"},
+                           " ширину"};
 
-const PaneNames Pane2Names{
-    "GroupBox2", "Label_fn_2", "Panel7",    "Label3",     "Edit_scale_V_2", "Panel5",
-    "Image2",    "Label_Im2",  "Bevel2",    "Label_XY_2", "PopupMenu2",
-    {"N9", "N10", "N11", "N12", "N13", "N20", "N21", "N22", "N31", "N30", "N42", "N43", "N45",
-     "N44", "N34", "N35"},
-    "ширину"};
+const PaneNames Pane2Names{"GroupBox2",
+                           "Label_fn_2",
+                           "Panel7",
+                           "Label3",
+                           "Edit_scale_V_2",
+                           "Panel5",
+                           "Image2",
+                           "Label_Im2",
+                           "Bevel2",
+                           "Label_XY_2",
+                           "PopupMenu2",
+                           {"N9", "N10", "N11", "N12", "N13", "N20", "N21", "N22", "N31", "N30",
+                            "N42", "N43", "N45", "N44", "N34", "N35"},
+                           "ширину"};
 
 const QSize InitialWindowSize(667, 545);
 const int InitialGroup1Width = 320;
@@ -54,8 +70,9 @@ void SetBoxText(QLineEdit* box, const QString& text) {
 // Menu commands go through the application's notify, so that a command's error reaches the error
 // report without unwinding through the menu code.
 void BindCommand(QAction* action, TDlg_View_2a* window, void (TDlg_View_2a::*handler)()) {
-    QObject::connect(action, &QAction::triggered, window,
-                     [window, handler] { CallThroughNotify([window, handler] { (window->*handler)(); }); });
+    QObject::connect(action, &QAction::triggered, window, [window, handler] {
+        CallThroughNotify([window, handler] { (window->*handler)(); });
+    });
 }
 
 } // namespace
@@ -203,11 +220,10 @@ void TDlg_View_2a::bindPane(ViewerPane* pane, int number) {
                 first ? Image1MouseDown(button, at.x(), at.y())
                       : Image2MouseDown(button, at.x(), at.y());
             });
-    connect(pane, &ViewerPane::mouseMoved, this,
-            [this, first](Qt::KeyboardModifiers shift, QPoint at) {
-                first ? Image1MouseMove(shift, at.x(), at.y())
-                      : Image2MouseMove(shift, at.x(), at.y());
-            });
+    connect(
+        pane, &ViewerPane::mouseMoved, this, [this, first](Qt::KeyboardModifiers shift, QPoint at) {
+            first ? Image1MouseMove(shift, at.x(), at.y()) : Image2MouseMove(shift, at.x(), at.y());
+        });
     connect(pane, &ViewerPane::mouseReleased, this,
             first ? &TDlg_View_2a::Image1MouseUp : &TDlg_View_2a::Image2MouseUp);
     connect(pane, &ViewerPane::speedTextChanged, this,
@@ -364,8 +380,8 @@ void TDlg_View_2a::ReadSpeedFactor(ViewerPane& pane) {
     }
 }
 
-void TDlg_View_2a::PaneMove(ViewerPane& dragged, ViewerPane& follower,
-                            Qt::KeyboardModifiers shift, QPoint at) {
+void TDlg_View_2a::PaneMove(ViewerPane& dragged, ViewerPane& follower, Qt::KeyboardModifiers shift,
+                            QPoint at) {
     const bool follow = shift.testFlag(Qt::ControlModifier) || N3->isChecked();
     if (!DragMove(m_drag, at, follow, dragged.state(), follower.state()))
         return;

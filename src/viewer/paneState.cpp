@@ -16,8 +16,8 @@ int NearestPixel(double value) {
         return 0;
     // nearbyint rounds in the current mode, which the program never changes from
     // round-to-nearest-even; std::round would take 2.5 to 3.
-    const double bounded =
-        std::clamp(std::nearbyint(value), -double(PaneCoordinateLimit), double(PaneCoordinateLimit));
+    const double bounded = std::clamp(std::nearbyint(value), -double(PaneCoordinateLimit),
+                                      double(PaneCoordinateLimit));
     return int(bounded);
 }
 

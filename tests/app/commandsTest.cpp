@@ -83,8 +83,8 @@ TEST_F(Commands, NothingSelectedAsksTwiceEvenWhenTheFirstIsCancelled) {
 }
 
 TEST_F(Commands, ViewerIsNotShownWhenEitherFileIsMissing) {
-    for (const auto& [first, second] : {std::make_pair(QString(), path("d.jpg")),
-                                        std::make_pair(path("c.jpg"), QString())}) {
+    for (const auto& [first, second] :
+         {std::make_pair(QString(), path("d.jpg")), std::make_pair(path("c.jpg"), QString())}) {
         dialogs.clear();
         dialogs.answerOpenFile(first);
         dialogs.answerOpenFile(second);
@@ -109,8 +109,7 @@ TEST_F(Commands, MenuItemAndPopupItemShowTheViewerWithThePair) {
 }
 
 TEST_F(Commands, ListCommandShowsTheListDialog) {
-    EXPECT_EQ(modalsShownBy([&] { form->N10->trigger(); }),
-              QList<QWidget*>{context.Dlg_ListFiles});
+    EXPECT_EQ(modalsShownBy([&] { form->N10->trigger(); }), QList<QWidget*>{context.Dlg_ListFiles});
 }
 
 class InsertIntoList : public Commands {

@@ -103,7 +103,8 @@ TEST_F(MainWindow, PictureThatCannotBeLoadedGoesToTheErrorReportAndStaysHidden) 
     clickItem(1);
     EXPECT_TRUE(form->Image1->isHidden());
     ASSERT_EQ(dialogs.errors().size(), 1);
-    EXPECT_TRUE(dialogs.errors().first().startsWith("JPEG error #")) << dialogs.errors().first().toStdString();
+    EXPECT_TRUE(dialogs.errors().first().startsWith("JPEG error #"))
+        << dialogs.errors().first().toStdString();
 
     // The window goes on working.
     clickItem(0);
@@ -128,7 +129,9 @@ struct KeepCase {
     const char* name;
 };
 
-void PrintTo(const KeepCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const KeepCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class KeepPosition : public MainWindowTest, public ::testing::WithParamInterface<KeepCase> {};
 
@@ -172,8 +175,7 @@ TEST_P(KeepPosition, FromOnePictureToTheNext) {
     }
     ASSERT_FALSE(form->Image1->isHidden());
     ASSERT_EQ(form->ScrollBox1->clientSize(), client);
-    EXPECT_EQ(QPoint(form->ScrollBox1->horzPosition(), form->ScrollBox1->vertPosition()),
-              expected);
+    EXPECT_EQ(QPoint(form->ScrollBox1->horzPosition(), form->ScrollBox1->vertPosition()), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, KeepPosition,
@@ -365,8 +367,8 @@ TEST_F(Shortcuts, CtrlIWorksOnlyInTheFileList) {
 }
 
 TEST_F(Shortcuts, MenuKeysWorkAnywhereInTheWindow) {
-    for (QWidget* focus : {static_cast<QWidget*>(form->ListFile),
-                           static_cast<QWidget*>(form->CheckBox3)}) {
+    for (QWidget* focus :
+         {static_cast<QWidget*>(form->ListFile), static_cast<QWidget*>(form->CheckBox3)}) {
         SCOPED_TRACE(focus->objectName().toStdString());
         EXPECT_EQ(triggersOf(form->N7, focus, Qt::Key_F3), 1);
         EXPECT_EQ(triggersOf(form->N2, focus, Qt::Key_F6), 1);
@@ -420,7 +422,9 @@ TEST_F(MainWindow, TimerMaximisesTheWindowOnceOnly) {
     EXPECT_FALSE(form->windowState() & Qt::WindowMaximized);
 }
 
-TEST_F(MainWindow, ClosingAlwaysSucceeds) { EXPECT_TRUE(form->close()); }
+TEST_F(MainWindow, ClosingAlwaysSucceeds) {
+    EXPECT_TRUE(form->close());
+}
 
 TEST_F(MainWindow, CreationSetsTheProgramFolder) {
     EXPECT_EQ(ProgramDir(), QCoreApplication::applicationDirPath() + "/");

@@ -1,7 +1,7 @@
 // The scroll box and the picture control it scrolls: ranges, positions, alignment, auto-size,
 // and what actually reaches the screen.
-#include "platform/pictureControl.h"
 #include "platform/scrollBox.h"
+#include "platform/pictureControl.h"
 
 #include <QPainter>
 #include <QScrollBar>

@@ -35,23 +35,22 @@ TEST_P(GridFitColWidthTest, MeasuresTheLongestTextPlusOne) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, GridFitColWidthTest,
-    ::testing::Values(
-        WidthCase{"allEmpty", {"", "", ""}, 0, 0, 2},
-        WidthCase{"oneChar", {"", "a"}, 0, 0, 2},
-        WidthCase{"fixedRowCounts", {"Примечание", "x", ""}, 0, 0, 11},
-        WidthCase{"spacesCount", {"  ab  ", "abc"}, 0, 0, 7},
-        WidthCase{"surrogatePairIsOneChar", {"😀😀"}, 0, 0, 3},
-        WidthCase{"ninetyNine", {QString(99, 'w')}, 0, 0, 100},
-        WidthCase{"hundred", {QString(100, 'w')}, 0, 0, 101},
-        WidthCase{"beyondHundred", {"", QString(250, 'w')}, 0, 0, 101},
-        WidthCase{"minRaises", {"abc"}, 10, 0, 11},
-        WidthCase{"minBelowLength", {"abcdef"}, 3, 0, 7},
-        WidthCase{"maxLimits", {QString(20, 'w')}, 0, 5, 6},
-        WidthCase{"maxAboveMin", {QString(20, 'w')}, 2, 5, 6},
-        // A maximum that is not above the minimum limits nothing.
-        WidthCase{"maxBelowMin", {QString(20, 'w')}, 8, 4, 21},
-        WidthCase{"maxEqualsMin", {QString(20, 'w')}, 8, 8, 21},
-        WidthCase{"minAboveHundred", {"a"}, 150, 0, 101}),
+    ::testing::Values(WidthCase{"allEmpty", {"", "", ""}, 0, 0, 2},
+                      WidthCase{"oneChar", {"", "a"}, 0, 0, 2},
+                      WidthCase{"fixedRowCounts", {"Примечание", "x", ""}, 0, 0, 11},
+                      WidthCase{"spacesCount", {"  ab  ", "abc"}, 0, 0, 7},
+                      WidthCase{"surrogatePairIsOneChar", {"😀😀"}, 0, 0, 3},
+                      WidthCase{"ninetyNine", {QString(99, 'w')}, 0, 0, 100},
+                      WidthCase{"hundred", {QString(100, 'w')}, 0, 0, 101},
+                      WidthCase{"beyondHundred", {"", QString(250, 'w')}, 0, 0, 101},
+                      WidthCase{"minRaises", {"abc"}, 10, 0, 11},
+                      WidthCase{"minBelowLength", {"abcdef"}, 3, 0, 7},
+                      WidthCase{"maxLimits", {QString(20, 'w')}, 0, 5, 6},
+                      WidthCase{"maxAboveMin", {QString(20, 'w')}, 2, 5, 6},
+                      // A maximum that is not above the minimum limits nothing.
+                      WidthCase{"maxBelowMin", {QString(20, 'w')}, 8, 4, 21},
+                      WidthCase{"maxEqualsMin", {QString(20, 'w')}, 8, 8, 21},
+                      WidthCase{"minAboveHundred", {"a"}, 150, 0, 101}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct ScreenCase {
@@ -66,7 +65,9 @@ TEST_P(GridFitScreenRule, ColumnWiderThanHalfTheScreenGetsThreeQuarters) {
     const ScreenCase& c = GetParam();
     MeasuredGrid grid;
     grid.screenWidth = c.screen;
-    grid.measure = [&c](const QString&) { return c.measured; };
+    grid.measure = [&c](const QString&) {
+        return c.measured;
+    };
     GridFitColWidth(&grid, 0, 0, 0, WidthChar);
     EXPECT_EQ(grid.ColWidths(0), c.width);
 }
@@ -74,8 +75,7 @@ TEST_P(GridFitScreenRule, ColumnWiderThanHalfTheScreenGetsThreeQuarters) {
 INSTANTIATE_TEST_SUITE_P(Cases, GridFitScreenRule,
                          ::testing::Values(ScreenCase{800, 400, 400}, ScreenCase{800, 401, 600},
                                            ScreenCase{800, 5000, 600}, ScreenCase{800, 12, 12},
-                                           ScreenCase{1001, 500, 500},
-                                           ScreenCase{1001, 501, 750}));
+                                           ScreenCase{1001, 500, 500}, ScreenCase{1001, 501, 750}));
 
 TEST(GridFitColWidth, MeasuresCopiesOfTheWidthChar) {
     MeasuredGrid grid;
@@ -125,8 +125,7 @@ TEST_P(GridFitHiding, HidesWhileWorkingAndRestoresVisibility) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, GridFitHiding,
                          ::testing::Values(HideCase{true, true, {false, true}},
-                                           HideCase{false, true, {}},
-                                           HideCase{true, false, {}},
+                                           HideCase{false, true, {}}, HideCase{true, false, {}},
                                            HideCase{false, false, {}}));
 
 TEST(GridFitColWidths, FitsEveryColumn) {
@@ -192,9 +191,9 @@ TEST(GridStoreFunctions, NullGridDoesNothing) {
 void fillRows(StringGrid& grid, int rows) {
     grid.setRowCount(rows);
     for (int row = 0; row < rows; ++row)
-        grid.setRows(row, {QString::number(row), QStringLiteral("file%1").arg(row),
-                           QStringLiteral("size"), QStringLiteral("note"),
-                           QStringLiteral("/dir/")});
+        grid.setRows(row,
+                     {QString::number(row), QStringLiteral("file%1").arg(row),
+                      QStringLiteral("size"), QStringLiteral("note"), QStringLiteral("/dir/")});
 }
 
 TEST(GridAppendRow, AddsAnEmptyLastRowEvenWhereTextsWereBefore) {
@@ -238,13 +237,12 @@ TEST_P(GridDeleteRowTest, MovesTheRowsBelowUp) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, GridDeleteRowTest,
-    ::testing::Values(
-        DeleteCase{"onlyRowIsCleared", 2, 1, {"file0", ""}},
-        // With one non-fixed row, that row is cleared whatever row was asked for.
-        DeleteCase{"onlyRowWhateverAsked", 2, 0, {"file0", ""}},
-        DeleteCase{"firstOfThree", 3, 1, {"file0", "file2"}},
-        DeleteCase{"lastOfThree", 3, 2, {"file0", "file1"}},
-        DeleteCase{"middleOfFive", 5, 2, {"file0", "file1", "file3", "file4"}}),
+    ::testing::Values(DeleteCase{"onlyRowIsCleared", 2, 1, {"file0", ""}},
+                      // With one non-fixed row, that row is cleared whatever row was asked for.
+                      DeleteCase{"onlyRowWhateverAsked", 2, 0, {"file0", ""}},
+                      DeleteCase{"firstOfThree", 3, 1, {"file0", "file2"}},
+                      DeleteCase{"lastOfThree", 3, 2, {"file0", "file1"}},
+                      DeleteCase{"middleOfFive", 5, 2, {"file0", "file1", "file3", "file4"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(GridDeleteRow, HeaderOrMissingRowIsARangeError) {

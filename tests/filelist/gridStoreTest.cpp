@@ -196,9 +196,9 @@ TEST_F(GridStoreTest, FontNameComesBackTrimmedAndDefaultsWhenMissing) {
     StringGrid other;
     other.setFontName(QStringLiteral("Arial"));
     other.setFontSize(14);
-    ASSERT_TRUE(load(other, storeBytes({QStringLiteral("[~~~COMMON]"),
-                                        QStringLiteral("ItsMe=~9977553311"),
-                                        QStringLiteral("ColCount=2"), QStringLiteral("RowCount=2")})));
+    ASSERT_TRUE(
+        load(other, storeBytes({QStringLiteral("[~~~COMMON]"), QStringLiteral("ItsMe=~9977553311"),
+                                QStringLiteral("ColCount=2"), QStringLiteral("RowCount=2")})));
     EXPECT_EQ(other.FontName(), QStringLiteral("MS Sans Serif"));
     EXPECT_EQ(other.FontSize(), 8);
 }
@@ -322,8 +322,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FixedCase{"colsEqualCount", QStringLiteral("ColCount=3 RowCount=4 FixedCols=3"), 3, 4, 1},
         FixedCase{"colsNegative", QStringLiteral("ColCount=3 RowCount=4 FixedCols=-1"), 3, 4, 1},
-        FixedCase{"rowsEqualCount",
-                  QStringLiteral("ColCount=3 RowCount=4 FixedCols=2 FixedRows=4"), 3, 4, 2},
+        FixedCase{"rowsEqualCount", QStringLiteral("ColCount=3 RowCount=4 FixedCols=2 FixedRows=4"),
+                  3, 4, 2},
         FixedCase{"rowsNegative", QStringLiteral("ColCount=3 RowCount=4 FixedCols=0 FixedRows=-2"),
                   3, 4, 0},
         // A single column lowers the fixed columns to 0 before the fixed count from the file.
@@ -403,8 +403,8 @@ TEST_F(GridStoreTest, LineBreakInACellShiftsTheRestOfTheColumn) {
     source.setRowCount(4);
     source.setCols(1, {QStringLiteral("h"), QStringLiteral("one\r\ntwo"), QStringLiteral("three"),
                        QStringLiteral("four")});
-    source.setCols(0, {QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2"),
-                       QStringLiteral("3")});
+    source.setCols(
+        0, {QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")});
     ASSERT_TRUE(GridSaveToFile(&source, path(), true));
 
     StringGrid target;
@@ -447,12 +447,12 @@ TEST_P(GridStoreEncoding, RoundTripsInTheNarrowestEncodingThatHoldsIt) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, GridStoreEncoding,
-    ::testing::Values(
-        EncodingCase{"cyrillic", QStringLiteral("Ёлка, ёжик, №5 «в кавычках» — €"), true},
-        EncodingCase{"latinInCp1251", QStringLiteral("a\u00a0b\u00a7\u00b0"), true},
-        EncodingCase{"japanese", QStringLiteral("写真.jpg"), false},
-        EncodingCase{"latinOutsideCp1251", QStringLiteral("Fjällräven é"), false},
-        EncodingCase{"emoji", QStringLiteral("😀 snapshot"), false}),
+    ::testing::Values(EncodingCase{"cyrillic", QStringLiteral("Ёлка, ёжик, №5 «в кавычках» — €"),
+                                   true},
+                      EncodingCase{"latinInCp1251", QStringLiteral("a\u00a0b\u00a7\u00b0"), true},
+                      EncodingCase{"japanese", QStringLiteral("写真.jpg"), false},
+                      EncodingCase{"latinOutsideCp1251", QStringLiteral("Fjällräven é"), false},
+                      EncodingCase{"emoji", QStringLiteral("😀 snapshot"), false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(GridStoreTest, ReadsHandWrittenStoresInEitherEncoding) {
@@ -477,9 +477,8 @@ TEST_F(GridStoreTest, ReadsHandWrittenStoresInEitherEncoding) {
 
 TEST_F(GridStoreTest, NulByteEndsTheTexts) {
     QByteArray bytes = storeBytes(header(QStringLiteral("ColCount=1 RowCount=3")) +
-                                  QStringList{QStringLiteral("[~~-^v-~COL_0]"),
-                                              QStringLiteral("a"), QStringLiteral("b"),
-                                              QStringLiteral("c")});
+                                  QStringList{QStringLiteral("[~~-^v-~COL_0]"), QStringLiteral("a"),
+                                              QStringLiteral("b"), QStringLiteral("c")});
     bytes.replace("b\r\n", QByteArray("b\0\r\n", 4));
     StringGrid grid;
     grid.setRowCount(3);
@@ -592,9 +591,18 @@ TEST_F(GridStoreTest, ReadOnlyFolderRaisesAndKeepsTheOldStore) {
 // Saving, loading and fitting let waiting events through after each column.
 TEST_F(GridStoreTest, PendingEventsRunWhileWorking) {
     const std::pair<const char*, std::function<void(StringGrid&)>> operations[] = {
-        {"save", [this](StringGrid& grid) { GridSaveToFile(&grid, path(), true); }},
-        {"load", [this](StringGrid& grid) { GridLoadFromFile(&grid, path()); }},
-        {"fit", [](StringGrid& grid) { GridFitColWidths(&grid, false, WidthChar); }},
+        {"save",
+         [this](StringGrid& grid) {
+             GridSaveToFile(&grid, path(), true);
+         }},
+        {"load",
+         [this](StringGrid& grid) {
+             GridLoadFromFile(&grid, path());
+         }},
+        {"fit",
+         [](StringGrid& grid) {
+             GridFitColWidths(&grid, false, WidthChar);
+         }},
     };
     for (const auto& [name, operation] : operations) {
         SCOPED_TRACE(name);
@@ -623,9 +631,18 @@ TEST_P(ExtractSectionTest, CutsTheBodyOfOneColumnBlock) {
     EXPECT_EQ(lines, c.after);
 }
 
-const QStringList TwoBlocks = {"[~~~COMMON]", "ItsMe=~9977553311", "",  "[~~-^v-~COL_0]",
-                               "a",           "b",                 "",  "[~~-^v-~COL_1]",
-                               "c",           "",                  "d", ""};
+const QStringList TwoBlocks = {"[~~~COMMON]",
+                               "ItsMe=~9977553311",
+                               "",
+                               "[~~-^v-~COL_0]",
+                               "a",
+                               "b",
+                               "",
+                               "[~~-^v-~COL_1]",
+                               "c",
+                               "",
+                               "d",
+                               ""};
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ExtractSectionTest,
@@ -660,11 +677,9 @@ TEST_P(GridStoreLinesTest, SplitsAtEveryKindOfLineBreak) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, GridStoreLinesTest,
-    ::testing::Values(LinesCase{"empty", "", {}},
-                      LinesCase{"crlf", "a\r\nb\r\n", {"a", "b"}},
+    ::testing::Values(LinesCase{"empty", "", {}}, LinesCase{"crlf", "a\r\nb\r\n", {"a", "b"}},
                       LinesCase{"noFinalBreak", "a\r\nb", {"a", "b"}},
-                      LinesCase{"lf", "a\nb\n", {"a", "b"}},
-                      LinesCase{"cr", "a\rb\r", {"a", "b"}},
+                      LinesCase{"lf", "a\nb\n", {"a", "b"}}, LinesCase{"cr", "a\rb\r", {"a", "b"}},
                       LinesCase{"lfcr", "a\n\rb", {"a", "", "b"}},
                       LinesCase{"emptyLines", "\r\n\r\n", {"", ""}},
                       LinesCase{"nul", QByteArray("a\r\nb\0c\r\nd", 9), {"a", "b"}},

@@ -69,8 +69,8 @@ struct GridState {
     bool operator==(const GridState& other) const {
         return cols == other.cols && rows == other.rows && fixedCols == other.fixedCols &&
                fixedRows == other.fixedRows && rowHeight == other.rowHeight &&
-               fontName == other.fontName && fontSize == other.fontSize &&
-               widths == other.widths && columns == other.columns;
+               fontName == other.fontName && fontSize == other.fontSize && widths == other.widths &&
+               columns == other.columns;
     }
 };
 
@@ -79,9 +79,9 @@ inline void PrintTo(const QString& text, std::ostream* os) {
 }
 
 inline void PrintTo(const GridState& state, std::ostream* os) {
-    *os << state.cols << "x" << state.rows << " fixed " << state.fixedCols << "/"
-        << state.fixedRows << " height " << state.rowHeight << " font "
-        << state.fontName.toStdString() << " " << state.fontSize << " widths";
+    *os << state.cols << "x" << state.rows << " fixed " << state.fixedCols << "/" << state.fixedRows
+        << " height " << state.rowHeight << " font " << state.fontName.toStdString() << " "
+        << state.fontSize << " widths";
     for (int width : state.widths)
         *os << ' ' << width;
     for (const QStringList& column : state.columns)

@@ -33,10 +33,18 @@ struct Axis {
     int (StringGrid::*current)() const;
 };
 
-const Axis Columns{"cols", &StringGrid::ColCount, &StringGrid::setColCount, &StringGrid::FixedCols,
-                   &StringGrid::setFixedCols, &StringGrid::Col};
-const Axis Rows{"rows", &StringGrid::RowCount, &StringGrid::setRowCount, &StringGrid::FixedRows,
-                &StringGrid::setFixedRows, &StringGrid::Row};
+const Axis Columns{"cols",
+                   &StringGrid::ColCount,
+                   &StringGrid::setColCount,
+                   &StringGrid::FixedCols,
+                   &StringGrid::setFixedCols,
+                   &StringGrid::Col};
+const Axis Rows{"rows",
+                &StringGrid::RowCount,
+                &StringGrid::setRowCount,
+                &StringGrid::FixedRows,
+                &StringGrid::setFixedRows,
+                &StringGrid::Row};
 
 struct CountCase {
     int fixedBefore;

@@ -233,18 +233,34 @@ TEST_P(PopupTest, RightClickAnywhereInAPaneOpensItsPopup) {
     });
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Places, PopupTest,
-    ::testing::Values(
-        PopupCase{"picture1", 1, [](TDlg_View_2a&) { return QPoint(20, 20); }},
-        PopupCase{"frame1", 1,
-                  [](TDlg_View_2a& view) { return view.Bevel1->geometry().center(); }},
-        PopupCase{"bare1", 1, [](TDlg_View_2a& view) { return QPoint(20, view.Panel4->height() - 20); }},
-        PopupCase{"picture2", 2, [](TDlg_View_2a&) { return QPoint(20, 20); }},
-        PopupCase{"frameEdge2", 2,
-                  [](TDlg_View_2a& view) { return view.Bevel2->geometry().topLeft(); }},
-        PopupCase{"bare2", 2, [](TDlg_View_2a& view) { return QPoint(view.Panel5->width() - 20, 20); }}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Places, PopupTest,
+                         ::testing::Values(PopupCase{"picture1", 1,
+                                                     [](TDlg_View_2a&) {
+                                                         return QPoint(20, 20);
+                                                     }},
+                                           PopupCase{"frame1", 1,
+                                                     [](TDlg_View_2a& view) {
+                                                         return view.Bevel1->geometry().center();
+                                                     }},
+                                           PopupCase{"bare1", 1,
+                                                     [](TDlg_View_2a& view) {
+                                                         return QPoint(20,
+                                                                       view.Panel4->height() - 20);
+                                                     }},
+                                           PopupCase{"picture2", 2,
+                                                     [](TDlg_View_2a&) {
+                                                         return QPoint(20, 20);
+                                                     }},
+                                           PopupCase{"frameEdge2", 2,
+                                                     [](TDlg_View_2a& view) {
+                                                         return view.Bevel2->geometry().topLeft();
+                                                     }},
+                                           PopupCase{"bare2", 2,
+                                                     [](TDlg_View_2a& view) {
+                                                         return QPoint(view.Panel5->width() - 20,
+                                                                       20);
+                                                     }}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct BoxCase {
     const char* name;
@@ -275,16 +291,16 @@ TEST_P(SpeedBoxTest, PressReadsBothFactorsAndCorrectsBadOnes) {
     EXPECT_EQ(m_view.Scale_V_2, c.scale2);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Texts, SpeedBoxTest,
-    ::testing::Values(BoxCase{"letters", "abc", "1", "1", "1", 1.0, 1.0},
-                      BoxCase{"empty", "1", "", "1", "1", 1.0, 1.0},
-                      BoxCase{"zero", "0", "1", "1", "1", 1.0, 1.0},
-                      BoxCase{"negative", "1", "-2", "1", "1", 1.0, 1.0},
-                      BoxCase{"trailingSpace", "2 ", "1", "2 ", "1", 2.0, 1.0},
-                      BoxCase{"comma", "1", "2,0", "1", "2,0", 1.0, 2.0},
-                      BoxCase{"fraction", "0.25", "1", "0.25", "1", 0.25, 1.0}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Texts, SpeedBoxTest,
+                         ::testing::Values(BoxCase{"letters", "abc", "1", "1", "1", 1.0, 1.0},
+                                           BoxCase{"empty", "1", "", "1", "1", 1.0, 1.0},
+                                           BoxCase{"zero", "0", "1", "1", "1", 1.0, 1.0},
+                                           BoxCase{"negative", "1", "-2", "1", "1", 1.0, 1.0},
+                                           BoxCase{"trailingSpace", "2 ", "1", "2 ", "1", 2.0, 1.0},
+                                           BoxCase{"comma", "1", "2,0", "1", "2,0", 1.0, 2.0},
+                                           BoxCase{"fraction", "0.25", "1", "0.25", "1", 0.25,
+                                                   1.0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DragTest, TypingIntoOneBoxWhileTheOtherHoldsAFactorLosesTheKeystroke) {
     m_view.Edit_scale_V_1->setText(QStringLiteral("3"));

@@ -93,7 +93,8 @@ void ViewerTest::setPanelHeight(int height) {
     m_view.resize(m_view.width(), m_view.height() + change);
     EXPECT_TRUE(QTest::qWaitFor([&] {
         return m_view.Panel4->height() == height && m_view.Panel5->height() == height;
-    })) << "panes are " << m_view.Panel4->height() << " high";
+    })) << "panes are "
+        << m_view.Panel4->height() << " high";
 }
 
 QRect ViewerTest::centredIn(const QWidget* panel, const QWidget* frame) {

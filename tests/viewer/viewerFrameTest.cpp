@@ -29,11 +29,11 @@ TEST_F(FrameTest, EtchedOutlineWithTheDarkRectangleOverTheLightOne) {
         };
         // Dark through (0, 0)-(18, 10), light through (1, 1)-(19, 11), dark where they cross.
         const Pixel expected[] = {
-            {{0, 0}, dark},        {{18, 0}, dark},        {{0, 10}, dark},
-            {{18, 10}, dark},      {{10, 10}, dark},       {{18, 1}, dark},
-            {{1, 10}, dark},       {{1, 1}, light},        {{19, 11}, light},
-            {{19, 1}, light},      {{1, 11}, light},       {{10, 11}, light},
-            {{19, 0}, background}, {{0, 11}, background},  {{2, 2}, background},
+            {{0, 0}, dark},        {{18, 0}, dark},       {{0, 10}, dark},
+            {{18, 10}, dark},      {{10, 10}, dark},      {{18, 1}, dark},
+            {{1, 10}, dark},       {{1, 1}, light},       {{19, 11}, light},
+            {{19, 1}, light},      {{1, 11}, light},      {{10, 11}, light},
+            {{19, 0}, background}, {{0, 11}, background}, {{2, 2}, background},
             {{10, 6}, background}, {{17, 9}, background}};
         for (const Pixel& pixel : expected)
             EXPECT_EQ(image.pixel(pixel.at), pixel.colour.rgb())
@@ -127,18 +127,18 @@ TEST_P(FrameAnswerTest, SizesAboveTenOnlyAndNoUpperLimit) {
     });
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Answers, FrameAnswerTest,
-    ::testing::Values(AnswerCase{"ten", QStringLiteral("10"), true, 100},
-                      AnswerCase{"eleven", QStringLiteral("11"), false, 11},
-                      AnswerCase{"zero", QStringLiteral("0"), true, 100},
-                      AnswerCase{"negative", QStringLiteral("-40"), true, 100},
-                      AnswerCase{"huge", QStringLiteral("5000"), false, 5000},
-                      AnswerCase{"spaces", QStringLiteral(" 25 "), false, 25},
-                      AnswerCase{"decimal", QStringLiteral("12.5"), false, 100},
-                      AnswerCase{"letters", QStringLiteral("abc"), false, 100},
-                      AnswerCase{"cancelled", std::nullopt, false, 100}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Answers, FrameAnswerTest,
+                         ::testing::Values(AnswerCase{"ten", QStringLiteral("10"), true, 100},
+                                           AnswerCase{"eleven", QStringLiteral("11"), false, 11},
+                                           AnswerCase{"zero", QStringLiteral("0"), true, 100},
+                                           AnswerCase{"negative", QStringLiteral("-40"), true, 100},
+                                           AnswerCase{"huge", QStringLiteral("5000"), false, 5000},
+                                           AnswerCase{"spaces", QStringLiteral(" 25 "), false, 25},
+                                           AnswerCase{"decimal", QStringLiteral("12.5"), false,
+                                                      100},
+                                           AnswerCase{"letters", QStringLiteral("abc"), false, 100},
+                                           AnswerCase{"cancelled", std::nullopt, false, 100}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FrameTest, ShowAndHidePerPaneAndForBoth) {
     showPair(m_file1, m_file2, [&] {
@@ -190,10 +190,8 @@ TEST_F(FrameTest, FramesFollowThePaneCentresWhileReadoutsStay) {
         const QPoint values(m_view.Pos_X_1, m_view.Pos_Y_2);
 
         auto checkCentred = [&](const char* after) {
-            EXPECT_EQ(m_view.Bevel1->geometry(), centredIn(m_view.Panel4, m_view.Bevel1))
-                << after;
-            EXPECT_EQ(m_view.Bevel2->geometry(), centredIn(m_view.Panel5, m_view.Bevel2))
-                << after;
+            EXPECT_EQ(m_view.Bevel1->geometry(), centredIn(m_view.Panel4, m_view.Bevel1)) << after;
+            EXPECT_EQ(m_view.Bevel2->geometry(), centredIn(m_view.Panel5, m_view.Bevel2)) << after;
             EXPECT_FALSE(m_view.Bevel2->isVisible()) << after;
             EXPECT_EQ(m_view.Label_XY_1->text(), readout1) << after;
             EXPECT_EQ(m_view.Label_XY_2->text(), readout2) << after;

@@ -20,11 +20,11 @@ using ViewerWindowTest = ViewerTest;
 
 TEST_F(ViewerWindowTest, EveryNamedControlCarriesItsName) {
     const char* const names[] = {
-        "MainMenu1", "Panel1",         "OKBtn",          "Label1",     "Panel3",     "Splitter1",
-        "GroupBox1", "GroupBox2",      "Label_fn_1",     "Label_fn_2", "Panel6",     "Panel7",
-        "Label2",    "Label3",         "Edit_scale_V_1", "Edit_scale_V_2",           "Panel4",
-        "Panel5",    "Image1",         "Image2",         "Label_Im1",  "Label_Im2",  "Bevel1",
-        "Bevel2",    "Label_XY_1",     "Label_XY_2",     "PopupMenu1", "PopupMenu2"};
+        "MainMenu1",  "Panel1",     "OKBtn",          "Label1",         "Panel3", "Splitter1",
+        "GroupBox1",  "GroupBox2",  "Label_fn_1",     "Label_fn_2",     "Panel6", "Panel7",
+        "Label2",     "Label3",     "Edit_scale_V_1", "Edit_scale_V_2", "Panel4", "Panel5",
+        "Image1",     "Image2",     "Label_Im1",      "Label_Im2",      "Bevel1", "Bevel2",
+        "Label_XY_1", "Label_XY_2", "PopupMenu1",     "PopupMenu2"};
     for (const char* name : names)
         EXPECT_NE(m_view.findChild<QWidget*>(QLatin1String(name)), nullptr) << name;
     // Stacked bottom to top: picture, overlay, frame.
@@ -83,13 +83,13 @@ INSTANTIATE_TEST_SUITE_P(
     Main, ViewerMenuTest,
     ::testing::Values(MenuItem{"N1", "Перемещение", ""},
                       MenuItem{"N2", "Разрешить перемещение картинок с помощью мыши", "Ctrl+M"},
-                      MenuItem{"N3", "Перемещать синхронно", "Ctrl+I"}, MenuItem{"N36", nullptr, ""},
+                      MenuItem{"N3", "Перемещать синхронно", "Ctrl+I"},
+                      MenuItem{"N36", nullptr, ""},
                       MenuItem{"N37", "Переместить изображения в начало", "Ctrl+0"},
                       MenuItem{"N14", "Прямоугольники", ""}, MenuItem{"N15", "Показать", "Ctrl+V"},
                       MenuItem{"N16", "Скрыть", "Ctrl+H"}, MenuItem{"N23", nullptr, ""},
                       MenuItem{"N24", "Изменить", ""}, MenuItem{"N25", "ширину", ""},
-                      MenuItem{"N26", "высоту", ""},
-                      MenuItem{"N27", "ширину и высоту", "Ctrl+W"}));
+                      MenuItem{"N26", "высоту", ""}, MenuItem{"N27", "ширину и высоту", "Ctrl+W"}));
 
 INSTANTIATE_TEST_SUITE_P(
     Pane1, ViewerMenuTest,
@@ -150,8 +150,8 @@ TEST_F(ViewerWindowTest, OpensCentredAtItsInitialSizeWithEverythingInPlace) {
         EXPECT_EQ(m_view.Image2->geometry(), QRect(2, 2, 640, 480));
         EXPECT_EQ(m_view.Label_Im1->geometry(), m_view.Image1->geometry());
         EXPECT_EQ(m_view.Label_Im2->geometry(), m_view.Image2->geometry());
-        for (auto [panel, frame] : {std::pair{m_view.Panel4, m_view.Bevel1},
-                                    std::pair{m_view.Panel5, m_view.Bevel2}}) {
+        for (auto [panel, frame] :
+             {std::pair{m_view.Panel4, m_view.Bevel1}, std::pair{m_view.Panel5, m_view.Bevel2}}) {
             EXPECT_TRUE(frame->isVisible());
             EXPECT_EQ(frame->size(), QSize(100, 100));
             EXPECT_EQ(frame->geometry(), centredIn(panel, frame));

@@ -106,12 +106,12 @@ TEST_P(FailedLoadTest, ReportsTheErrorAndKeepsTheOldPictureUnderTheNewPath) {
     });
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, FailedLoadTest,
-    ::testing::Values(FailedLoadCase{"missing", "deleted.jpg", false, "Cannot open file"},
-                      FailedLoadCase{"unknownExtension", "notes.txt", true,
-                                     "Unknown picture file extension (.txt)"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Files, FailedLoadTest,
+                         ::testing::Values(FailedLoadCase{"missing", "deleted.jpg", false,
+                                                          "Cannot open file"},
+                                           FailedLoadCase{"unknownExtension", "notes.txt", true,
+                                                          "Unknown picture file extension (.txt)"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PaneCommandTest, MoveToStartBringsOnePaneHome) {
     showPair(m_file1, m_file2, [&] {
