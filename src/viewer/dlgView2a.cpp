@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -157,6 +158,10 @@ TDlg_View_2a::TDlg_View_2a(AppContext& context, QWidget* parent)
 
     bindPane(m_pane1, 1);
     bindPane(m_pane2, 2);
+    // The menu's keys win over the speed boxes' own: Ctrl+V shows the frames rather than
+    // pasting into the box that has the focus.
+    Edit_scale_V_1->installEventFilter(this);
+    Edit_scale_V_2->installEventFilter(this);
 
     resize(InitialWindowSize);
     Splitter1->setSizes({InitialGroup1Width, InitialWindowSize.width() - InitialGroup1Width});
@@ -246,6 +251,21 @@ void TDlg_View_2a::bindPane(ViewerPane* pane, int number) {
     bind(actions.moveHome, first ? &TDlg_View_2a::N33Click : &TDlg_View_2a::N35Click);
 }
 
+bool TDlg_View_2a::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::ShortcutOverride &&
+        (watched == Edit_scale_V_1 || watched == Edit_scale_V_2)) {
+        const QKeySequence pressed(static_cast<QKeyEvent*>(event)->keyCombination());
+        for (const QAction* item : findChildren<QAction*>()) {
+            if (item->isEnabled() && item->shortcut() == pressed) {
+                // Left unaccepted, the key goes to the shortcut.
+                event->ignore();
+                return true;
+            }
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
 ViewerPane& TDlg_View_2a::pane(int number) {
     return number == 1 ? *m_pane1 : *m_pane2;
 }
@@ -297,13 +317,13 @@ void TDlg_View_2a::settleWindow() {
         m_shownBefore = true;
         const QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
         QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
+        // The design's size is the outer one, title bar and borders included. Those are
+        // known only once the window is shown; the main window's stand in for them.
+        const QSize margins =
+            owner ? owner->frameGeometry().size() - owner->geometry().size() : QSize(0, 0);
+        resize(InitialWindowSize - margins);
         if (screen) {
-            // move() places the outer frame, whose size is known only once shown; the main
-            // window's frame stands in for it.
-            QSize outer = size();
-            if (owner)
-                outer += owner->frameGeometry().size() - owner->geometry().size();
-            QRect place(QPoint(), outer);
+            QRect place(QPoint(), InitialWindowSize);
             place.moveCenter(screen->availableGeometry().center());
             move(place.topLeft());
         }

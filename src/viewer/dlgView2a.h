@@ -145,6 +145,9 @@ public:
     QAction* N26;
     QAction* N27;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     enum class FrameSide { Width, Height, Square };
 

@@ -4,6 +4,7 @@
 #include "platform/errors.h"
 #include "viewer/paneWidgets.h"
 
+#include <QClipboard>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
@@ -12,6 +13,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QTest>
 
 namespace {
@@ -133,6 +135,34 @@ TEST_F(ViewerWindowTest, MenusAreInTheirOrderAndMarksStartSet) {
     EXPECT_EQ(names(m_view.findChild<QMenu*>("N14")), QStringList({"N15", "N16", "N23", "N24"}));
     EXPECT_TRUE(m_view.N2->isCheckable() && m_view.N2->isChecked());
     EXPECT_TRUE(m_view.N3->isCheckable() && !m_view.N3->isChecked());
+}
+
+TEST_F(ViewerWindowTest, MenuKeysWinOverTheSpeedBoxWithTheFocus) {
+    showPair(m_file1, m_file2, [&] {
+        m_view.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&m_view));
+        m_view.Edit_scale_V_2->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return m_view.Edit_scale_V_2->hasFocus(); }));
+        QTest::keyClick(m_view.windowHandle(), Qt::Key_2);
+        ASSERT_EQ(m_view.Edit_scale_V_2->text(), QStringLiteral("12"));
+        QGuiApplication::clipboard()->setText(QStringLiteral("5"));
+
+        m_dialogs.answerInput(std::nullopt); // the square size box of Ctrl+W
+        for (const char* name : {"N16", "N15", "N27", "N37", "N2", "N3"}) {
+            QAction* item = action(name);
+            QSignalSpy fired(item, &QAction::triggered);
+            const QKeyCombination keys = item->shortcut()[0];
+            QTest::keyClick(m_view.windowHandle(), keys.key(), keys.keyboardModifiers());
+            EXPECT_EQ(fired.count(), 1) << name;
+        }
+        // Ctrl+V showed the frames instead of pasting, and nothing reached the box.
+        EXPECT_TRUE(m_view.Bevel1->isVisible());
+        EXPECT_EQ(m_view.Edit_scale_V_2->text(), QStringLiteral("12"));
+        EXPECT_EQ(m_dialogs.callsOf(ScriptedDialogs::Kind::Input).size(), 1u);
+        // Ctrl+M and Ctrl+I reversed their marks.
+        EXPECT_FALSE(m_view.N2->isChecked());
+        EXPECT_TRUE(m_view.N3->isChecked());
+    });
 }
 
 TEST_F(ViewerWindowTest, OpensCentredAtItsInitialSizeWithEverythingInPlace) {
