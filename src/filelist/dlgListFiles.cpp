@@ -1,20 +1,534 @@
 #include "filelist/dlgListFiles.h"
 
 #include "app/appContext.h"
+#include "filelist/gridStore.h"
+#include "platform/callThroughNotify.h"
+#include "platform/dialogs.h"
+#include "platform/errors.h"
+#include "platform/pictureControl.h"
+#include "platform/pictureLoader.h"
+#include "platform/stringGrid.h"
+#include "platform/stringGridView.h"
+#include "util/fileHelpers.h"
+#include "util/paths.h"
+#include "util/programDir.h"
+#include "util/textUtils.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QEvent>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+#include <QSplitter>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+enum Column { NumberCol = 0, NameCol = 1, SizeCol = 2, NoteCol = 3, FolderCol = 4 };
+
+const QString NotFoundCaption = QStringLiteral("Файл не найден ...");
+const QString IdleCaption = QStringLiteral("...");
+const QString NoteCaption = QStringLiteral("Примечание к файлу");
+const QString NotePrompt = QStringLiteral("Введите");
+constexpr int NoteMaxLength = 255;
+
+// The measuring characters of the list's fitting: a capital with a mark above it for the height,
+// a lower-case letter for the widths.
+const QChar HeightChar(0x0419); // "Й"
+const QChar WidthChar(0x0430);  // "а"
+
+const QColor Navy(0x00, 0x00, 0x80);
+const QColor Silver(0xC0, 0xC0, 0xC0);
+
+QString StorePath() {
+    return ProgramDir() + QStringLiteral("ListFiles.dat");
+}
+
+QStringList HeaderTexts() {
+    return {QStringLiteral("Nп/п"), QStringLiteral("Файл"), QStringLiteral("Размер"),
+            QStringLiteral("Примечание"), QStringLiteral("Папка")};
+}
+
+// The store keeps one cell per line, so a line break inside a name or a note would split the
+// cell and shift the rest of its column; a text that starts like a column header would end the
+// column early. Such characters go into the grid escaped, behind a visible escape mark that
+// stands for itself only when doubled. Texts without them are kept exactly as they are.
+const QChar EscapeMark(0x241B); // "␛"
+const QString BlockHeaderStart = QStringLiteral("[~~-^v-~COL_");
+
+QString EncodeCell(const QString& text) {
+    QString result;
+    result.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar ch = text[i];
+        if (ch == QLatin1Char('\n'))
+            result += QString(EscapeMark) + QLatin1Char('n');
+        else if (ch == QLatin1Char('\r'))
+            result += QString(EscapeMark) + QLatin1Char('r');
+        else if (ch == QChar(0))
+            result += QString(EscapeMark) + QLatin1Char('0');
+        else if (ch == EscapeMark)
+            result += QString(2, EscapeMark);
+        else if (i == 0 && text.startsWith(BlockHeaderStart))
+            result += QString(EscapeMark) + ch;
+        else
+            result += ch;
+    }
+    return result;
+}
+
+QString DecodeCell(const QString& text) {
+    if (!text.contains(EscapeMark))
+        return text;
+    QString result;
+    result.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar ch = text[i];
+        const QChar next = i + 1 < text.size() ? text[i + 1] : QChar();
+        if (ch != EscapeMark) {
+            result += ch;
+        } else if (next == QLatin1Char('n')) {
+            result += QLatin1Char('\n');
+            ++i;
+        } else if (next == QLatin1Char('r')) {
+            result += QLatin1Char('\r');
+            ++i;
+        } else if (next == QLatin1Char('0')) {
+            result += QChar(0);
+            ++i;
+        } else if (next == EscapeMark || next == QLatin1Char('[')) {
+            result += next;
+            ++i;
+        } else {
+            result += ch; // a mark typed by hand into the store stands for itself
+        }
+    }
+    return result;
+}
+
+} // namespace
+
+CaptionPanel::CaptionPanel(QWidget* parent)
+    : BevelPanel(parent) {}
+
+void CaptionPanel::setCaption(const QString& caption) {
+    if (caption == m_caption)
+        return;
+    m_caption = caption;
+    update();
+}
+
+void CaptionPanel::paintEvent(QPaintEvent* event) {
+    BevelPanel::paintEvent(event);
+    QPainter painter(this);
+    painter.setPen(palette().color(QPalette::WindowText));
+    painter.drawText(contentsRect(), Qt::AlignCenter | Qt::TextSingleLine, m_caption);
+}
 
 TDlg_ListFiles::TDlg_ListFiles(AppContext& context, QWidget* parent)
-    : QDialog(parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint)
     , m_context(context) {
     setObjectName(QStringLiteral("Dlg_ListFiles"));
     setWindowTitle(QStringLiteral("Список файлов"));
+    setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
+    setSizeGripEnabled(true);
+    resize(535, 307);
+    createControls();
+    createMenu();
+    SetDefaultLayout();
+}
+
+TDlg_ListFiles::~TDlg_ListFiles() = default;
+
+void TDlg_ListFiles::createControls() {
+    SG_Files = new StringGrid(this);
+    SG_Files->setObjectName(QStringLiteral("SG_Files"));
+    SG_Files->setFont(font());
+    SG_Files->setColCount(5);
+    SG_Files->setRowCount(2);
+    SG_Files->setFixedCols(1);
+    SG_Files->setFixedRows(1);
+    SG_Files->setDefaultColWidth(32);
+    SG_Files->setDefaultRowHeight(18);
+
+    GroupBox1 = new QGroupBox(this);
+    GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
+
+    Splitter1 = new QSplitter(Qt::Horizontal, GroupBox1);
+    Splitter1->setObjectName(QStringLiteral("Splitter1"));
+    Splitter1->setHandleWidth(3);
+    Splitter1->setChildrenCollapsible(false);
+    Splitter1->setStyleSheet(QStringLiteral("QSplitter::handle { background: #000080; }"));
+
+    SG_FilesView = new StringGridView(SG_Files, Splitter1);
+    SG_FilesView->setObjectName(QStringLiteral("SG_FilesView"));
+    QPalette gridPalette = SG_FilesView->palette();
+    gridPalette.setColor(QPalette::Base, Silver);
+    gridPalette.setColor(QPalette::Window, Silver);
+    SG_FilesView->setPalette(gridPalette);
+    // Reached by clicking, never by Tab: inside the grid Tab moves between cells.
+    SG_FilesView->setFocusPolicy(Qt::ClickFocus);
+    SG_FilesView->setContextMenuPolicy(Qt::CustomContextMenu);
+    SG_FilesView->OnSelectCell = [this](int col, int row) {
+        selectCell(col, row);
+    };
+    connect(SG_FilesView, &StringGridView::DblClick, this,
+            [this] { CallThroughNotify([this] { SG_FilesDblClick(); }); });
+    connect(SG_Files, &StringGrid::currentCellChanged, this, [this](int col, int row) {
+        if (!m_refusedMove || m_refusedMove->col != col || m_refusedMove->row != row)
+            return;
+        const Cell back = *m_returnTo;
+        m_refusedMove.reset();
+        m_returnTo.reset();
+        SG_Files->setCurrentCell(back.col, back.row);
+    });
+
+    PanelIm = new CaptionPanel(Splitter1);
+    PanelIm->setObjectName(QStringLiteral("PanelIm"));
+    PanelIm->setBevels(BevelPanel::Bevel::Lowered, BevelPanel::Bevel::Lowered);
+    PanelIm->setCaption(IdleCaption);
+    PanelIm->setMinimumWidth(30);
+
+    Panel2 = new QWidget(PanelIm);
+    Panel2->setObjectName(QStringLiteral("Panel2"));
+    Panel2->setFixedHeight(21);
+    Panel2->setAutoFillBackground(true);
+    CheckBox1 = new QCheckBox(QStringLiteral("Показать"), Panel2);
+    CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
+    auto* barLayout = new QHBoxLayout(Panel2);
+    barLayout->setContentsMargins(4, 0, 4, 0);
+    barLayout->addWidget(CheckBox1);
+    barLayout->addStretch(1);
+    connect(CheckBox1, &QCheckBox::clicked, this,
+            [this] { CallThroughNotify([this] { CheckBox1Click(); }); });
+
+    // The picture's place below the bar; bare, so the panel's caption shows through it while the
+    // picture is hidden.
+    m_imageArea = new QWidget(PanelIm);
+    ImageView = new PictureControl(m_imageArea);
+    ImageView->setObjectName(QStringLiteral("ImageView"));
+    ImageView->setAutoSize(false);
+    ImageView->setStretch(true);
+    ImageView->hide();
+    auto* areaLayout = new QVBoxLayout(m_imageArea);
+    areaLayout->setContentsMargins(0, 0, 0, 0);
+    areaLayout->addWidget(ImageView);
+    m_imageArea->installEventFilter(this);
+
+    auto* panelLayout = new QVBoxLayout(PanelIm);
+    panelLayout->setContentsMargins(0, 0, 0, 0);
+    panelLayout->setSpacing(0);
+    panelLayout->addWidget(Panel2);
+    panelLayout->addWidget(m_imageArea, 1);
+
+    Splitter1->addWidget(SG_FilesView);
+    Splitter1->addWidget(PanelIm);
+    // The preview keeps its width when the window is resized; the grid takes the rest.
+    Splitter1->setStretchFactor(0, 1);
+    Splitter1->setStretchFactor(1, 0);
+    Splitter1->setSizes({535 - 245, 245});
+
+    auto* groupLayout = new QHBoxLayout(GroupBox1);
+    groupLayout->setContentsMargins(4, 4, 4, 4);
+    groupLayout->addWidget(Splitter1);
+
+    Panel1 = new QWidget(this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setFixedHeight(27);
+    OKBtn = new QPushButton(QStringLiteral("OK"), Panel1);
+    OKBtn->setObjectName(QStringLiteral("OKBtn"));
+    OKBtn->setDefault(true);
+    CancelBtn = new QPushButton(QStringLiteral("Cancel"), Panel1);
+    CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
+    CancelBtn->setAutoDefault(false);
+    auto* buttonLayout = new QHBoxLayout(Panel1);
+    buttonLayout->setContentsMargins(4, 1, 4, 1);
+    buttonLayout->addStretch(1);
+    buttonLayout->addWidget(OKBtn);
+    buttonLayout->addWidget(CancelBtn);
+    buttonLayout->addStretch(1);
+    connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
+    // Esc and the close box end up in reject() too.
+    connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(GroupBox1, 1);
+    layout->addWidget(Panel1);
+
+    // A bigger panel gets a sharper copy of the picture, once the resizing has settled.
+    m_sharpen = new QTimer(this);
+    m_sharpen->setSingleShot(true);
+    m_sharpen->setInterval(150);
+    connect(m_sharpen, &QTimer::timeout, this, &TDlg_ListFiles::sharpenPreview);
+}
+
+void TDlg_ListFiles::createMenu() {
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    const auto makeAction = [this](const char* name, const QString& caption) {
+        auto* action = new QAction(caption, this);
+        action->setObjectName(QString::fromLatin1(name));
+        return action;
+    };
+    N1 = makeAction("N1", QStringLiteral("Новая строка"));
+    N2 = makeAction("N2", QStringLiteral("Удалить строку"));
+    N5 = makeAction("N5", QStringLiteral("Очистить ВЕСЬ список"));
+    PopupMenu1->addAction(N1);
+    PopupMenu1->addSeparator();
+    PopupMenu1->addAction(N2);
+    PopupMenu1->addSeparator();
+    PopupMenu1->addAction(N5);
+    bindCommand(N1, &TDlg_ListFiles::N1Click);
+    bindCommand(N2, &TDlg_ListFiles::N2Click);
+    bindCommand(N5, &TDlg_ListFiles::N5Click);
+    connect(SG_FilesView, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        PopupMenu1->popup(SG_FilesView->viewport()->mapToGlobal(pos));
+    });
+}
+
+void TDlg_ListFiles::bindCommand(QAction* action, void (TDlg_ListFiles::*handler)()) {
+    connect(action, &QAction::triggered, this,
+            [this, handler] { CallThroughNotify([this, handler] { (this->*handler)(); }); });
+}
+
+void TDlg_ListFiles::showEvent(QShowEvent* event) {
+    if (!m_centred) {
+        m_centred = true;
+        if (const QScreen* screen = this->screen()) {
+            QRect frame = frameGeometry();
+            frame.moveCenter(screen->availableGeometry().center());
+            move(frame.topLeft());
+        }
+    }
+    QDialog::showEvent(event);
+}
+
+bool TDlg_ListFiles::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_imageArea && event->type() == QEvent::Resize && !m_previewPath.isEmpty()) {
+        const QSize bound = previewBound();
+        if (bound.width() > m_previewBound.width() || bound.height() > m_previewBound.height())
+            m_sharpen->start();
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+QString TDlg_ListFiles::FullPath(int row) const {
+    return DecodeCell(SG_Files->Cells(FolderCol, row)) + DecodeCell(SG_Files->Cells(NameCol, row));
+}
+
+void TDlg_ListFiles::SetDefaultLayout() {
+    SG_Files->setColCount(5);
+    SG_Files->setRowCount(2);
+    SG_Files->clearRow(1);
+    SG_Files->setRows(0, HeaderTexts());
+}
+
+void TDlg_ListFiles::LoadList() {
+    if (!GridLoadFromFile(SG_Files, StorePath()))
+        SetDefaultLayout();
+}
+
+void TDlg_ListFiles::saveList() {
+    GridSaveToFile(SG_Files, StorePath(), true);
+}
+
+void TDlg_ListFiles::fitList() {
+    GridFit(SG_Files, true, 0, HeightChar, WidthChar);
+}
+
+void TDlg_ListFiles::hidePreview() {
+    ImageView->hide();
+    ImageView->clearPicture();
+    m_previewPath.clear();
+    m_sharpen->stop();
+}
+
+QSize TDlg_ListFiles::previewBound() const {
+    const qreal ratio = m_imageArea->devicePixelRatioF();
+    return QSize(std::max(1, qRound(m_imageArea->width() * ratio)),
+                 std::max(1, qRound(m_imageArea->height() * ratio)));
+}
+
+void TDlg_ListFiles::previewFile(const QString& path) {
+    if (!QFileInfo(path).isFile()) {
+        PanelIm->setCaption(NotFoundCaption);
+        hidePreview();
+        return;
+    }
+    // Only the panel's size is ever shown, so a big photo is decoded no larger than that.
+    const QSize bound = previewBound();
+    ImageView->setPicture(LoadPicturePreview(path, bound));
+    ImageView->show();
+    m_previewPath = path;
+    m_previewBound = bound;
+}
+
+void TDlg_ListFiles::sharpenPreview() {
+    if (m_previewPath.isEmpty() || ImageView->isHidden())
+        return;
+    const QSize bound = previewBound();
+    try {
+        ImageView->setPicture(LoadPicturePreview(m_previewPath, bound));
+        m_previewBound = bound;
+    } catch (const PairviewError&) {
+        // The file was read once already and its picture is on view; if it has gone or changed
+        // since, the coarser copy stays rather than an error box popping up on a resize.
+    }
+}
+
+void TDlg_ListFiles::PreviewRow(int row) {
+    previewFile(FullPath(row));
 }
 
 bool TDlg_ListFiles::ShowList() {
     ChosenFile.clear();
-    return false;
+    LoadList();
+    fitList();
+    if (exec() != QDialog::Accepted)
+        return false;
+    const int row = SG_Files->Row();
+    if (row > 0)
+        ChosenFile = FullPath(row);
+    return !ChosenFile.isEmpty();
 }
 
-int TDlg_ListFiles::AddFileToList(QString& path) {
-    Q_UNUSED(path);
-    return 0;
+qint64 TDlg_ListFiles::AddFileToList(QString& path) {
+    TrimSpaces(path);
+    if (path.isEmpty())
+        path = AskFileName(m_context.dialogs, ProgramDir(), QString(), QStringLiteral("*.jpg"),
+                           QStringLiteral("Откройте файл"));
+    if (path.isEmpty())
+        return 0;
+    LoadList();
+
+    int row = SG_Files->RowCount() - 1;
+    // The last row is reused when it is empty, but never when it is the header: a store edited
+    // by hand may have an empty name in its header row.
+    if (row < 1 || !Trimmed(SG_Files->Cells(NameCol, row)).isEmpty()) {
+        if (GridAppendRow(SG_Files, true) <= 0)
+            return 0;
+    }
+    hidePreview();
+    PanelIm->setCaption(IdleCaption);
+
+    row = SG_Files->RowCount() - 1;
+    SG_Files->setCells(NumberCol, row, QString::number(row));
+    SG_Files->setCells(FolderCol, row, EncodeCell(FolderPart(path)));
+    SG_Files->setCells(NameCol, row, EncodeCell(NamePart(path)));
+    const qint64 size = FileSizeOf(path);
+    SG_Files->setCells(SizeCol, row, QString::number(size));
+
+    if (std::optional<QString> note =
+            m_context.dialogs.inputText(NoteCaption, NotePrompt, QString(), NoteMaxLength)) {
+        QString text = note->left(NoteMaxLength);
+        TrimSpaces(text);
+        if (!text.isEmpty())
+            SG_Files->setCells(NoteCol, row, EncodeCell(text));
+    }
+    saveList();
+    return size;
+}
+
+void TDlg_ListFiles::selectCell(int col, int row) {
+    m_refusedMove.reset();
+    m_returnTo.reset();
+    const Cell from{SG_Files->Col(), SG_Files->Row()};
+    bool done = false;
+    // The preview's read error goes to the error report from here rather than unwinding through
+    // the grid's mouse and key handling.
+    CallThroughNotify([&] {
+        SG_FilesSelectCell(col, row);
+        done = true;
+    });
+    if (!done) {
+        m_refusedMove = Cell{col, row};
+        m_returnTo = from;
+        // The grid moves, if at all, straight after this returns; a refusal left over would
+        // take back some later move.
+        QTimer::singleShot(0, this, [this] {
+            m_refusedMove.reset();
+            m_returnTo.reset();
+        });
+    }
+}
+
+void TDlg_ListFiles::SG_FilesSelectCell(int column, int row) {
+    Q_UNUSED(column);
+    const int current = SG_Files->Row();
+    if (row != current)
+        hidePreview();
+    PanelIm->setCaption(IdleCaption);
+    if (row > 0 && CheckBox1->isChecked() && row != current)
+        PreviewRow(row);
+}
+
+void TDlg_ListFiles::CheckBox1Click() {
+    hidePreview();
+    PanelIm->setCaption(IdleCaption);
+    const int row = SG_Files->Row();
+    if (CheckBox1->isChecked() && row > 0)
+        PreviewRow(row);
+}
+
+void TDlg_ListFiles::SG_FilesDblClick() {
+    const int row = SG_Files->Row();
+    if (Trimmed(SG_Files->Cells(NameCol, row)).isEmpty())
+        return;
+    std::optional<QString> note = m_context.dialogs.inputText(
+        NoteCaption, NotePrompt, Trimmed(DecodeCell(SG_Files->Cells(NoteCol, row))), NoteMaxLength);
+    if (!note)
+        return;
+    QString text = note->left(NoteMaxLength);
+    TrimSpaces(text);
+    SG_Files->setCells(NoteCol, row, EncodeCell(text));
+    saveList();
+    fitList();
+}
+
+void TDlg_ListFiles::N1Click() {
+    QString path;
+    if (AddFileToList(path) == 0)
+        return;
+    fitList();
+    previewFile(path);
+}
+
+void TDlg_ListFiles::N2Click() {
+    const int row = SG_Files->Row();
+    if (!Trimmed(SG_Files->Cells(NameCol, row)).isEmpty() &&
+        !m_context.dialogs.confirm(QStringLiteral("Вы желаете удалить эту строку ?")))
+        return;
+    if (SG_Files->RowCount() > 2)
+        GridDeleteRow(SG_Files, row);
+    else
+        SG_Files->clearRow(row);
+    saveList();
+    fitList();
+    hidePreview();
+    PanelIm->setCaption(IdleCaption);
+    const int now = SG_Files->Row();
+    if (CheckBox1->isChecked() && now > 0)
+        PreviewRow(now);
+}
+
+void TDlg_ListFiles::N5Click() {
+    if (!m_context.dialogs.confirm(QStringLiteral("Вы желаете очистить ВЕСЬ список ?")))
+        return;
+    if (!m_context.dialogs.confirm(
+            QStringLiteral("Последний раз спрашивю. Очистить ВЕСЬ список ?")))
+        return;
+    SetDefaultLayout();
+    saveList();
+    fitList();
 }

@@ -248,7 +248,10 @@ bool GridSaveToFile(StringGrid* grid, QString fileName, bool overwrite) {
     // The new store goes to a temporary file beside the old one and replaces it by renaming, so
     // an interrupted save leaves the old store whole instead of a truncated one.
     QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
+    // Unbuffered, so that a short write (a full disk, a file size limit) shows in write()'s
+    // count: a buffered store smaller than the buffer is written only by commit(), which does
+    // not report a failed flush and would put a truncated store in place of the old one.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         throw PairviewError(
             QStringLiteral("Cannot create file %1. %2").arg(fileName, file.errorString()));
     if (file.write(bytes) != bytes.size()) {
