@@ -8,9 +8,12 @@
 #include "platform/runningCopyMarker.h"
 #include "viewer/dlgView2a.h"
 
+#include <memory>
+
 int main(int argc, char** argv) {
     Application app(argc, argv);
-    QtDialogs dialogs;
+    const std::unique_ptr<Dialogs> boxes = CreateDialogs();
+    Dialogs& dialogs = *boxes;
     app.setDialogs(&dialogs);
 
     // Before any window exists: a second copy only says so and ends.

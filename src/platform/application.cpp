@@ -7,8 +7,9 @@
 
 Application::Application(int& argc, char** argv)
     : QApplication(argc, argv) {
+    // The name captions the message boxes. No display name is set: Qt would append it to the
+    // caption of every window, and the windows' captions are fixed texts.
     setApplicationName(QStringLiteral("pairview"));
-    setApplicationDisplayName(QStringLiteral("pairview"));
     setApplicationVersion(QStringLiteral("1.01"));
 }
 

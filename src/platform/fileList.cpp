@@ -4,11 +4,31 @@
 #include "platform/folderListing.h"
 
 #include <QMouseEvent>
+#include <QStyledItemDelegate>
+
+namespace {
+
+constexpr int ItemHeight = 13;
+
+// Rows of the classic list's fixed height, whatever the font's own line spacing.
+class FixedHeightDelegate final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        size.setHeight(ItemHeight);
+        return size;
+    }
+};
+
+} // namespace
 
 FileList::FileList(QWidget* parent)
     : QListWidget(parent) {
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setUniformItemSizes(true);
+    setItemDelegate(new FixedHeightDelegate(this));
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { ++m_changes; });
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { ++m_changes; });

@@ -47,6 +47,13 @@ TEST_F(Commands, TwoOrMoreSelectedGiveTheFirstTwoInListOrder) {
     EXPECT_TRUE(dialogs.calls().empty());
 }
 
+TEST_F(Commands, FolderEndingInASeparatorGetsNoSecondOne) {
+    form->ListFile->setDirectory(folder() + "/"); // as for the root folder "/"
+    clickItem(0);
+    clickItem(3, Qt::ControlModifier);
+    EXPECT_EQ(form->ChoosePair(), std::make_pair(path("a.jpg"), path("d.jpg")));
+}
+
 TEST_F(Commands, OneSelectedAsksForBothFilesStartingFromTheCurrentOne) {
     clickItem(1);
     dialogs.answerOpenFile(path("c.jpg"));

@@ -1,0 +1,157 @@
+// Copies of the real program started at the same moment on one marker: exactly one runs, every
+// other one is refused with the message and ends with status 0, and a copy killed with SIGKILL
+// leaves the marker free for the next start.
+//
+// The copies run on the offscreen platform with PAIRVIEW_TEST_BOXES=print, so the refusal box
+// is written to standard output and answered at once instead of waiting for someone to press OK.
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include <sys/stat.h>
+
+namespace {
+
+constexpr int Copies = 20;
+
+// The process holding a flock() on `path`, read from /proc/locks so that looking does not take
+// the lock itself (which could make a copy starting at that moment see the marker as held);
+// 0 when none.
+qint64 MarkerHolder(const QString& path) {
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return 0;
+    QFile locks(QStringLiteral("/proc/locks"));
+    if (!locks.open(QIODevice::ReadOnly))
+        return 0;
+    const QString inode = QStringLiteral(":%1").arg(quint64(info.st_ino));
+    // "1: FLOCK  ADVISORY  WRITE 10574 fe:00:10952961 0 EOF"
+    for (const QByteArray& line : locks.readAll().split('\n')) {
+        const QStringList fields =
+            QString::fromLatin1(line).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (fields.size() >= 6 && fields[1] == QLatin1String("FLOCK") && fields[5].endsWith(inode))
+            return fields[4].toLongLong();
+    }
+    return 0;
+}
+
+class RunningCopies : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_sandbox.isValid());
+        ASSERT_TRUE(QDir(m_sandbox.path()).mkdir("run"));
+        QFile::setPermissions(runtimeFolder(),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+
+    void TearDown() override {
+        for (auto& process : m_processes) {
+            process->kill();
+            process->waitForFinished();
+        }
+    }
+
+    QString runtimeFolder() const { return m_sandbox.path() + "/run"; }
+    QString marker() const { return runtimeFolder() + "/pairview"; }
+    QString goFile() const { return m_sandbox.path() + "/go"; }
+
+    // Starts the program, at once or, with `onGo`, only once goFile() exists. The shell in
+    // between execs the program, so the process id stays the program's.
+    QProcess* start(bool onGo) {
+        auto process = std::make_unique<QProcess>();
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        environment.insert("XDG_RUNTIME_DIR", runtimeFolder());
+        environment.insert("PAIRVIEW_TEST_BOXES", "print");
+        process->setProcessEnvironment(environment);
+        process->setWorkingDirectory(m_sandbox.path());
+        process->setProcessChannelMode(QProcess::SeparateChannels);
+        const QString wait =
+            onGo ? QStringLiteral("while [ ! -e \"$1\" ]; do sleep 0.01; done; ") : QString();
+        process->start("/bin/sh",
+                       {"-c", wait + "exec \"$2\"", "sh", goFile(), QStringLiteral(PAIRVIEW_EXE)});
+        EXPECT_TRUE(process->waitForStarted());
+        m_processes.push_back(std::move(process));
+        return m_processes.back().get();
+    }
+
+    // Waits until `process` holds the marker; false when it does not within a minute.
+    bool waitUntilHolding(QProcess* process) {
+        QDeadlineTimer deadline(60000);
+        while (!deadline.hasExpired()) {
+            if (MarkerHolder(marker()) == process->processId())
+                return true;
+            if (process->state() == QProcess::NotRunning)
+                return false;
+            process->waitForFinished(20);
+        }
+        return false;
+    }
+
+    static QString refusal() {
+        return QStringLiteral("message: Одна копия приложения : \"pairview\" - уже работает\n");
+    }
+
+    std::vector<std::unique_ptr<QProcess>> m_processes;
+
+private:
+    QTemporaryDir m_sandbox;
+};
+
+TEST_F(RunningCopies, OfTwentyStartedAtOnceOneRunsAndTheOthersAreRefused) {
+    std::vector<QProcess*> copies;
+    for (int i = 0; i < Copies; ++i)
+        copies.push_back(start(true));
+    QFile go(goFile());
+    ASSERT_TRUE(go.open(QIODevice::WriteOnly));
+    go.close();
+
+    // Every copy but one ends by itself; the running one never does.
+    QDeadlineTimer deadline(180000);
+    int finished = 0;
+    while (finished < Copies - 1 && !deadline.hasExpired()) {
+        finished = 0;
+        for (QProcess* copy : copies)
+            if (copy->state() == QProcess::NotRunning || copy->waitForFinished(10))
+                ++finished;
+    }
+    ASSERT_EQ(finished, Copies - 1) << "copies still running after three minutes";
+
+    QProcess* running = nullptr;
+    for (QProcess* copy : copies) {
+        if (copy->state() != QProcess::NotRunning) {
+            running = copy;
+            continue;
+        }
+        EXPECT_EQ(copy->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(copy->exitCode(), 0);
+        EXPECT_EQ(QString::fromUtf8(copy->readAllStandardOutput()), refusal());
+    }
+    ASSERT_TRUE(running);
+    EXPECT_TRUE(waitUntilHolding(running));
+    EXPECT_EQ(running->readAllStandardOutput(), "") << "the running copy was shown a box";
+
+    // SIGKILL: no clean-up of any kind, and yet the marker goes with the process.
+    running->kill();
+    ASSERT_TRUE(running->waitForFinished());
+    QProcess* next = start(false);
+    EXPECT_TRUE(waitUntilHolding(next));
+
+    QProcess* refused = start(false);
+    ASSERT_TRUE(refused->waitForFinished(60000));
+    EXPECT_EQ(refused->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(refused->exitCode(), 0);
+    EXPECT_EQ(QString::fromUtf8(refused->readAllStandardOutput()), refusal());
+    EXPECT_EQ(next->state(), QProcess::Running) << "the running copy was disturbed";
+}
+
+} // namespace
