@@ -134,8 +134,9 @@ void CaptionPanel::paintEvent(QPaintEvent* event) {
 }
 
 TDlg_ListFiles::TDlg_ListFiles(AppContext& context, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint |
+                          Qt::WindowCloseButtonHint)
     , m_context(context) {
     setObjectName(QStringLiteral("Dlg_ListFiles"));
     setWindowTitle(QStringLiteral("Список файлов"));
