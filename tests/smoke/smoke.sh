@@ -81,6 +81,26 @@ visible_window() {
 }
 has_window() { visible_window "$@" >/dev/null; }
 no_window() { ! has_window "$@"; }
+# pixels_changed A B: how many pixels differ between two pictures of the same size, printed.
+pixels_changed() { compare -metric AE "$1" "$2" null: 2>&1 || true; }
+# settled WINDOW FILE: waits until two pictures of the window in a row are the same and keeps
+# the last one in FILE, so that a late repaint is never taken for the effect of an action.
+settled() {
+    local end=$((SECONDS + 10))
+    import -window "$1" "$2"
+    while [ "$SECONDS" -lt "$end" ]; do
+        sleep 0.2
+        import -window "$1" "$work/settling.png"
+        [ "$(pixels_changed "$2" "$work/settling.png")" = 0 ] && return 0
+        mv "$work/settling.png" "$2"
+    done
+    return 1
+}
+# differs WINDOW FILE: true when the window now looks clearly different from FILE.
+differs() {
+    import -window "$1" "$work/now.png"
+    awk -v n="$(pixels_changed "$2" "$work/now.png")" 'BEGIN { exit !(n + 0 > 2000) }'
+}
 maximised() { xprop -id "$1" _NET_WM_STATE 2>/dev/null | grep -q _NET_WM_STATE_MAXIMIZED_VERT; }
 # wait_status PID: waits (up to 30 s) for a process started by this shell and sets $status.
 wait_status() {
@@ -149,15 +169,12 @@ eval "$(xdotool getwindowgeometry --shell "$viewer")"
 # Left of pane 1's centred frame rectangle and below the menus: on the picture itself.
 x=$((X + 40))
 y=$((Y + 150))
-import -window "$viewer" "$work/before.png"
+settled "$viewer" "$work/before.png" || fail "the viewer kept changing before the drag"
 xdotool mousemove --sync "$x" "$y" mousedown 1
 for i in 1 2 3 4 5 6; do xdotool mousemove --sync $((x + i * 10)) $((y + i * 7)); done
 xdotool mouseup 1
-sleep 0.3 # the last repaint
-import -window "$viewer" "$work/after.png"
-changed=$(compare -metric AE "$work/before.png" "$work/after.png" null: 2>&1 || true)
-awk -v n="$changed" 'BEGIN { exit !(n + 0 > 2000) }' ||
-    fail "the drag did not move the picture ($changed pixels changed)"
+until_true 10 differs "$viewer" "$work/before.png" ||
+    fail "the drag did not move the picture"
 running "$first" || fail "the program ended during the drag"
 
 step "close the viewer"
