@@ -1,5 +1,6 @@
 #include "platform/stringGridView.h"
 
+#include "platform/callThroughNotify.h"
 #include "platform/stringGrid.h"
 
 #include <QKeyEvent>
@@ -372,33 +373,45 @@ void StringGridView::paintCell(QPainter& painter, int col, int row, const QRect&
     }
 }
 
-void StringGridView::selectCell(int col, int row) {
-    if (OnSelectCell)
-        OnSelectCell(col, row);
+bool StringGridView::selectCell(int col, int row) {
+    bool accepted = false;
+    // The handler runs as an event of its own, so that an error it throws ends in the
+    // application's error report right here rather than unwinding through Qt's mouse and key
+    // handling; the move is then not made.
+    CallThroughNotify([this, col, row, &accepted] {
+        if (OnSelectCell)
+            OnSelectCell(col, row);
+        accepted = true;
+    });
     // The handler may have changed the grid under us (it runs the event loop when it shows a
     // box); a cell that is gone is simply not moved to.
-    if (!m_grid || col < m_grid->FixedCols() || col >= m_grid->ColCount() ||
+    if (!accepted || !m_grid || col < m_grid->FixedCols() || col >= m_grid->ColCount() ||
         row < m_grid->FixedRows() || row >= m_grid->RowCount())
-        return;
+        return accepted;
     m_grid->setCurrentCell(col, row);
+    return true;
 }
 
-void StringGridView::mousePressEvent(QMouseEvent* event) {
+bool StringGridView::press(QMouseEvent* event) {
     event->accept();
     if (!m_grid || event->button() != Qt::LeftButton)
-        return;
+        return true;
     const QPoint pos = event->position().toPoint();
     const int border = borderAt(pos);
     if (border >= 0) {
         m_sizingCol = border;
         m_sizingStartX = pos.x();
         m_sizingStartWidth = m_grid->ColWidths(border);
-        return;
+        return true;
     }
     const Cell cell = cellAt(pos);
     if (cell.col < 0 || m_grid->isFixed(cell.col, cell.row))
-        return;
-    selectCell(cell.col, cell.row);
+        return true;
+    return selectCell(cell.col, cell.row);
+}
+
+void StringGridView::mousePressEvent(QMouseEvent* event) {
+    press(event);
 }
 
 void StringGridView::mouseMoveEvent(QMouseEvent* event) {
@@ -427,8 +440,10 @@ void StringGridView::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void StringGridView::mouseDoubleClickEvent(QMouseEvent* event) {
-    event->accept();
-    if (event->button() != Qt::LeftButton || borderAt(event->position().toPoint()) >= 0)
+    // The second press of a double click arrives as this event alone; it picks the cell like any
+    // press, so the handler sees the row that was double-clicked. A throwing selection handler
+    // ends the double click before it is signalled.
+    if (!press(event) || event->button() != Qt::LeftButton || m_sizingCol >= 0)
         return;
     emit DblClick();
 }

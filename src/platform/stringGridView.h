@@ -35,7 +35,8 @@ public:
     void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
 
 signals:
-    // A double click anywhere on the cells, except on a column border.
+    // A double click anywhere on the cells, except on a column border, after its press has made
+    // the cell under it current.
     void DblClick();
 
 protected:
@@ -65,8 +66,11 @@ private:
 
     void relayout();
     void followCurrentCell();
-    // Runs OnSelectCell, then moves the current cell unless it threw.
-    void selectCell(int col, int row);
+    // Runs OnSelectCell, then moves the current cell unless it threw; false when it threw.
+    bool selectCell(int col, int row);
+    // A left-button press: starts resizing a column or picks a cell. False when the selection
+    // handler refused the cell.
+    bool press(QMouseEvent* event);
     Cell cellAt(const QPoint& point) const;
     // The column whose right border is under the point, or -1.
     int borderAt(const QPoint& point) const;

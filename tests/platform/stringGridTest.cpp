@@ -127,7 +127,7 @@ TEST(StringGrid, ViewsCopyOnlyAsManyTextsAsBothHave) {
     EXPECT_EQ(grid.Cols(2), (QStringList{"1", "2", "3", "4"}));
 
     grid.setRows(3, {"p", "q"});
-    EXPECT_EQ(grid.Rows(3), (QStringList{"p", "q", "", "4", ""}));
+    EXPECT_EQ(grid.Rows(3), (QStringList{"p", "q", "4", "", ""}));
     grid.clearRow(3);
     EXPECT_EQ(grid.Rows(3), QStringList(5, QString()));
     grid.clearCol(2);

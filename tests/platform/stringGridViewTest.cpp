@@ -79,7 +79,7 @@ TEST_F(StringGridViewTest, ClickOnTheCurrentCellStillAsksTheHandler) {
     EXPECT_EQ(moves, (std::vector<Move>{{1, 1, 1, 1}}));
 }
 
-enum class Way { Mouse, ArrowKey, Tab };
+enum class Way { Mouse, DoubleClick, ArrowKey, Tab };
 
 class StringGridViewRefused : public StringGridViewTest,
                               public ::testing::WithParamInterface<Way> {};
@@ -89,9 +89,13 @@ TEST_P(StringGridViewRefused, ThrowingHandlerLeavesTheCurrentCellAndReportsTheEr
     view->OnSelectCell = [](int, int) {
         throw PairviewError(QStringLiteral("Cannot open file /x/broken.jpg"));
     };
+    QSignalSpy doubleClicks(view.get(), &StringGridView::DblClick);
     switch (GetParam()) {
     case Way::Mouse:
         click(3, 5);
+        break;
+    case Way::DoubleClick:
+        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, centre(3, 5));
         break;
     case Way::ArrowKey:
         QTest::keyClick(view.get(), Qt::Key_Down);
@@ -103,15 +107,21 @@ TEST_P(StringGridViewRefused, ThrowingHandlerLeavesTheCurrentCellAndReportsTheEr
     EXPECT_EQ(current(), std::pair(2, 3));
     EXPECT_EQ(view->currentIndex(), grid.index(3, 2));
     EXPECT_EQ(dialogs.errors(), QStringList{QStringLiteral("Cannot open file /x/broken.jpg")});
+    EXPECT_EQ(doubleClicks.count(), 0) << "a refused move ends the double click";
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, StringGridViewRefused,
-                         ::testing::Values(Way::Mouse, Way::ArrowKey, Way::Tab));
+                         ::testing::Values(Way::Mouse, Way::DoubleClick, Way::ArrowKey, Way::Tab));
 
 TEST_F(StringGridViewTest, DoubleClickSignalsAndNeverEdits) {
+    std::pair<int, int> currentWhenSignalled;
+    QObject::connect(view.get(), &StringGridView::DblClick,
+                     [this, &currentWhenSignalled] { currentWhenSignalled = current(); });
     QSignalSpy doubleClicks(view.get(), &StringGridView::DblClick);
     QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, centre(2, 3));
     EXPECT_EQ(doubleClicks.count(), 1);
+    EXPECT_EQ(moves, (std::vector<Move>{{2, 3, 1, 1}}));
+    EXPECT_EQ(currentWhenSignalled, std::pair(2, 3)) << "the double-clicked cell is current first";
     EXPECT_TRUE(view->findChildren<QLineEdit*>().isEmpty()) << "no editor opened";
     QTest::keyClicks(view.get(), QStringLiteral("typed"));
     EXPECT_EQ(grid.Cells(2, 3), QStringLiteral("c2r3"));
