@@ -9,7 +9,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QStringDecoder>
 #include <QStringEncoder>
 
 #include <algorithm>
@@ -47,25 +46,21 @@ int characterCount(const QString& text) {
     return count;
 }
 
+// Code page 1251 when every character has a byte there, as the list has always been kept.
+// Otherwise, and when the 1251 bytes would happen to form valid UTF-8 (a reader takes valid UTF-8
+// as UTF-8, so "ВЁ", bytes C2 A8, would come back as "¨"), the whole store is UTF-8.
 QByteArray encodeStore(const QString& text) {
     QStringEncoder cp1251("windows-1251");
     if (cp1251.isValid()) {
-        QByteArray bytes = cp1251(text);
-        if (!cp1251.hasError())
-            return bytes;
+        const QByteArray bytes = cp1251(text);
+        if (!cp1251.hasError()) {
+            const bool ascii = std::all_of(bytes.begin(), bytes.end(),
+                                           [](char byte) { return uchar(byte) < 0x80; });
+            if (ascii || !IsValidUtf8(bytes))
+                return bytes;
+        }
     }
     return text.toUtf8();
-}
-
-QString decodeStore(const QByteArray& bytes) {
-    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-    QString text = utf8(bytes);
-    if (!utf8.hasError())
-        return text;
-    QStringDecoder cp1251("windows-1251");
-    if (cp1251.isValid())
-        return cp1251(bytes);
-    return QString::fromLatin1(bytes);
 }
 
 QString storeText(StringGrid* grid, const QString& fileName) {
@@ -351,7 +346,8 @@ QStringList GridStoreLines(QByteArray bytes) {
     const qsizetype nul = bytes.indexOf('\0');
     if (nul >= 0)
         bytes.truncate(nul);
-    const QString text = decodeStore(bytes);
+    // The same choice between UTF-8 and code page 1251 as the header's INI reading makes.
+    const QString text = DecodeUtf8Or1251(bytes);
     QStringList lines;
     qsizetype start = 0;
     const qsizetype size = text.size();

@@ -11,7 +11,8 @@ class StringGrid;
 // A header section "[~~~COMMON]" holds the signature, the file name, the font, the counts, the
 // row height and one "COL_n=width" key per column; then each column follows as a block
 // "[~~-^v-~COL_n]" with one line per row and a closing empty line. The bytes are code page 1251
-// when every character fits, otherwise UTF-8.
+// when every character fits, otherwise UTF-8; also UTF-8 when the 1251 bytes would happen to be
+// valid UTF-8, since readers take valid UTF-8 for UTF-8. Never a byte-order mark.
 //
 // Every function accepts a null grid and then does nothing and returns false or 0.
 

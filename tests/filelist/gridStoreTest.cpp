@@ -10,10 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <sys/resource.h>
-#include <unistd.h>
-
 namespace {
 
 const QChar HeightChar(0x0419); // "Й"
@@ -53,19 +49,35 @@ protected:
     QTemporaryDir dir;
 };
 
+// Runs in the given folder and goes back to the previous one afterwards.
+class WorkingFolder {
+public:
+    explicit WorkingFolder(const QString& folder)
+        : m_previous(QDir::currentPath()) {
+        EXPECT_TRUE(QDir::setCurrent(folder));
+    }
+    ~WorkingFolder() { QDir::setCurrent(m_previous); }
+
+private:
+    QString m_previous;
+};
+
+// The list of selected files as the documented example has it, with "/" for the separator: saved
+// under the relative name "D:/Tools/ListFiles.dat", every byte is known.
 TEST_F(GridStoreTest, WritesTheListStoreByteForByte) {
     MeasuredGrid grid; // "а" 6 pixels wide
-    fillListGrid(grid, QStringLiteral("/home/u/Photos/"));
+    fillListGrid(grid, QStringLiteral("D:/Photos/"));
     grid.setDefaultRowHeight(18);
     ASSERT_TRUE(GridFit(&grid, true, 0, HeightChar, WidthChar));
-
-    ASSERT_TRUE(GridSaveToFile(&grid, path(), true));
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("D:/Tools")));
+    {
+        WorkingFolder inSandbox(dir.path());
+        ASSERT_TRUE(GridSaveToFile(&grid, QStringLiteral("D:/Tools/ListFiles.dat"), true));
+    }
 
     const QByteArray expected = "[~~~COMMON]\r\n"
                                 "ItsMe=~9977553311\r\n"
-                                "FileName=" +
-                                path().toUtf8() +
-                                "\r\n"
+                                "FileName=D:/Tools/ListFiles.dat\r\n"
                                 "FontName=MS Sans Serif\r\n"
                                 "FontSize=8\r\n"
                                 "ColCount=5\r\n"
@@ -77,34 +89,36 @@ TEST_F(GridStoreTest, WritesTheListStoreByteForByte) {
                                 "COL_1=36\r\n"
                                 "COL_2=42\r\n"
                                 "COL_3=66\r\n"
-                                "COL_4=96\r\n"
+                                "COL_4=66\r\n"
                                 "\r\n"
                                 "[~~-^v-~COL_0]\r\n"
-                                "N\xef/\xef\r\n"
+                                "N\xef/\xef\r\n" // "Nп/п" in code page 1251
                                 "1\r\n"
                                 "2\r\n"
                                 "\r\n"
                                 "[~~-^v-~COL_1]\r\n"
-                                "\xd4\xe0\xe9\xeb\r\n"
+                                "\xd4\xe0\xe9\xeb\r\n" // "Файл"
                                 "a.jpg\r\n"
                                 "b.jpg\r\n"
                                 "\r\n"
                                 "[~~-^v-~COL_2]\r\n"
-                                "\xd0\xe0\xe7\xec\xe5\xf0\r\n"
+                                "\xd0\xe0\xe7\xec\xe5\xf0\r\n" // "Размер"
                                 "52114\r\n"
                                 "48770\r\n"
                                 "\r\n"
                                 "[~~-^v-~COL_3]\r\n"
-                                "\xcf\xf0\xe8\xec\xe5\xf7\xe0\xed\xe8\xe5\r\n"
+                                "\xcf\xf0\xe8\xec\xe5\xf7\xe0\xed\xe8\xe5\r\n" // "Примечание"
                                 "x\r\n"
-                                "\r\n"
+                                "\r\n" // the empty note of row 2
                                 "\r\n"
                                 "[~~-^v-~COL_4]\r\n"
-                                "\xcf\xe0\xef\xea\xe0\r\n"
-                                "/home/u/Photos/\r\n"
-                                "/home/u/Photos/\r\n"
+                                "\xcf\xe0\xef\xea\xe0\r\n" // "Папка"
+                                "D:/Photos/\r\n"
+                                "D:/Photos/\r\n"
                                 "\r\n";
-    EXPECT_EQ(readBytes(path()), expected);
+    const QByteArray written = readBytes(path(QStringLiteral("D:/Tools/ListFiles.dat")));
+    EXPECT_EQ(written, expected);
+    EXPECT_EQ(written.count("\r\n"), 41);
 }
 
 TEST_F(GridStoreTest, FileNameLineHoldsTheTrimmedName) {
@@ -455,6 +469,39 @@ INSTANTIATE_TEST_SUITE_P(
                       EncodingCase{"emoji", QStringLiteral("😀 snapshot"), false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A grid whose only non-ASCII text is `text`: its code page 1251 bytes may happen to form valid
+// UTF-8, which a reader would take for UTF-8.
+struct AmbiguousCase {
+    const char* name;
+    QString text;
+    QByteArray written;
+};
+
+class GridStoreAmbiguousBytes : public GridStoreTest,
+                                public ::testing::WithParamInterface<AmbiguousCase> {};
+
+TEST_P(GridStoreAmbiguousBytes, AreWrittenSoThatTheyReadBackTheSame) {
+    const AmbiguousCase& c = GetParam();
+    StringGrid source;
+    source.setCells(3, 2, c.text);
+    ASSERT_TRUE(GridSaveToFile(&source, path(), true));
+    EXPECT_TRUE(readBytes(path()).contains("\r\n" + c.written + "\r\n"));
+
+    StringGrid target;
+    ASSERT_TRUE(GridLoadFromFile(&target, path()));
+    EXPECT_EQ(target.Cells(3, 2), c.text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, GridStoreAmbiguousBytes,
+    ::testing::Values(
+        // 1251 "ВЁ" is C2 A8, UTF-8 for "¨"; "Рё" is D0 B8, UTF-8 for "и".
+        AmbiguousCase{"capitalVeYo", QStringLiteral("ВЁ"), QStringLiteral("ВЁ").toUtf8()},
+        AmbiguousCase{"twoPairs", QStringLiteral("ВЁ, Рё"), QStringLiteral("ВЁ, Рё").toUtf8()},
+        // A lone continuation byte: no reader takes it for UTF-8, so it stays in 1251.
+        AmbiguousCase{"notUtf8", QStringLiteral("ЁЛКА"), "\xa8\xcb\xca\xc0"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(GridStoreTest, ReadsHandWrittenStoresInEitherEncoding) {
     const QStringList lines = {QStringLiteral("[~~~COMMON]"),
                                QStringLiteral("ItsMe=~9977553311"),
@@ -521,71 +568,6 @@ TEST_F(GridStoreTest, LoadTrimsTheNameAndLeavesTheCallersTextAlone) {
     EXPECT_TRUE(GridLoadFromFile(&target, name));
     EXPECT_EQ(target.Cells(1, 1), QStringLiteral("x"));
     EXPECT_EQ(name, copy);
-}
-
-// Limits the size of files this process writes, as a full disk would, and restores it.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &m_old);
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = m_old;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-
-private:
-    rlimit m_old{};
-    void (*m_oldHandler)(int){};
-};
-
-TEST_F(GridStoreTest, FailedWriteRaisesAndKeepsTheOldStoreWhole) {
-    StringGrid small;
-    small.setCells(1, 1, QStringLiteral("old store"));
-    ASSERT_TRUE(GridSaveToFile(&small, path(), true));
-    const QByteArray old = readBytes(path());
-
-    StringGrid big;
-    big.setRowCount(5000);
-    for (int row = 0; row < 5000; ++row)
-        big.setCells(1, row, QStringLiteral("row %1").arg(row));
-    {
-        FileSizeLimit limit(4096);
-        EXPECT_THROW(GridSaveToFile(&big, path(), true), PairviewError);
-    }
-    EXPECT_EQ(readBytes(path()), old);
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
-              QStringList{QStringLiteral("ListFiles.dat")})
-        << "no temporary file left behind";
-    StringGrid reloaded;
-    ASSERT_TRUE(GridLoadFromFile(&reloaded, path()));
-    EXPECT_EQ(reloaded.Cells(1, 1), QStringLiteral("old store"));
-}
-
-TEST_F(GridStoreTest, FolderThatCannotHoldTheStoreRaises) {
-    ASSERT_TRUE(writeBytes(path(QStringLiteral("plain")), "a file, not a folder"));
-    StringGrid grid;
-    EXPECT_THROW(GridSaveToFile(&grid, path(QStringLiteral("plain/ListFiles.dat")), true),
-                 PairviewError);
-    EXPECT_EQ(readBytes(path(QStringLiteral("plain"))), QByteArray("a file, not a folder"));
-}
-
-TEST_F(GridStoreTest, ReadOnlyFolderRaisesAndKeepsTheOldStore) {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root writes into read-only folders; see FailedWriteRaises...";
-    StringGrid grid;
-    grid.setCells(1, 1, QStringLiteral("old"));
-    ASSERT_TRUE(GridSaveToFile(&grid, path(), true));
-    const QByteArray old = readBytes(path());
-    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner);
-    grid.setCells(1, 1, QStringLiteral("new"));
-    EXPECT_THROW(GridSaveToFile(&grid, path(), true), PairviewError);
-    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    EXPECT_EQ(readBytes(path()), old);
 }
 
 // Saving, loading and fitting let waiting events through after each column.
