@@ -3,6 +3,8 @@
 #include "app/appContext.h"
 #include "platform/bevelPanel.h"
 #include "platform/pictureControl.h"
+#include "platform/shell.h"
+#include "util/launch.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -192,6 +194,6 @@ bool TAboutBox::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TAboutBox::Label_httpMouseDown() {
-    // Opens Label_http's text in the user's web browser once the shell launcher is wired in;
-    // the box stays open either way.
+    // The box stays open whether the address opens or not.
+    OpenDocument(*m_context.shell, m_context.dialogs, true, this, Label_http->text(), SW_SHOW);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 class Dialogs;
+class Shell;
 class TForm1;
 class TDlg_View_2a;
 class TDlg_ListFiles;
@@ -14,6 +15,8 @@ struct AppContext {
         : dialogs(dialogs) {}
 
     Dialogs& dialogs;
+    // Starts other programs and opens documents; set before any window's command runs.
+    Shell* shell{nullptr};
     TForm1* Form1{nullptr};
     TDlg_View_2a* Dlg_View_2a{nullptr};
     TDlg_ListFiles* Dlg_ListFiles{nullptr};

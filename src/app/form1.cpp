@@ -5,14 +5,17 @@
 #include "filelist/dlgListFiles.h"
 #include "platform/bevelPanel.h"
 #include "platform/callThroughNotify.h"
+#include "platform/dialogs.h"
 #include "platform/directoryList.h"
 #include "platform/driveComboBox.h"
 #include "platform/fileList.h"
 #include "platform/pictureControl.h"
 #include "platform/pictureLoader.h"
 #include "platform/scrollBox.h"
+#include "platform/shell.h"
 #include "platform/splitter.h"
 #include "util/fileHelpers.h"
+#include "util/launch.h"
 #include "util/paths.h"
 #include "util/programDir.h"
 #include "viewer/dlgView2a.h"
@@ -388,10 +391,21 @@ void TForm1::N14Click() {
 }
 
 void TForm1::iview32exe1Click() {
-    // Hands the current file to the i_view32.exe kept beside the program; the shell launcher
-    // will do the starting.
+    if (ListFile->currentRow() < 0)
+        return;
+    const QString viewer = ProgramDir() + QStringLiteral("i_view32.exe");
+    if (!QFileInfo(viewer).isFile()) {
+        m_context.dialogs.message(QStringLiteral("Программа  не найдена : ") + viewer);
+        return;
+    }
+    RunProgramWithFile(*m_context.shell, m_context.dialogs, true, this, viewer,
+                       ListFile->fileName(), SW_SHOWMAXIMIZED);
 }
 
 void TForm1::mspaintexe1Click() {
-    // Hands the current file to mspaint.exe; the shell launcher will do the starting.
+    if (ListFile->currentRow() < 0)
+        return;
+    // No check beforehand: the shell knows where the paint program lives.
+    RunProgramWithFile(*m_context.shell, m_context.dialogs, true, this,
+                       QStringLiteral("mspaint.exe"), ListFile->fileName(), SW_SHOWMAXIMIZED);
 }

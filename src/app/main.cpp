@@ -6,6 +6,7 @@
 #include "platform/application.h"
 #include "platform/qtDialogs.h"
 #include "platform/runningCopyMarker.h"
+#include "platform/shellQt.h"
 #include "viewer/dlgView2a.h"
 
 #include <memory>
@@ -21,6 +22,8 @@ int main(int argc, char** argv) {
         return 0;
 
     AppContext context(dialogs);
+    QtShell shell;
+    context.shell = &shell;
     TForm1 form1(context);
     context.Form1 = &form1;
     TDlg_View_2a view(context, &form1);
