@@ -149,6 +149,114 @@ void DrawTextSafely(wmfAPI* api, wmfDrawText_t* drawText) {
     drawText->str = original;
 }
 
+// Bitmaps inside a WMF are decoded by the player's own reader, which believes the DIB header:
+// it allocates the colour table and the pixels the header asks for before reading any of it,
+// and a header shorter than its own minimum sends it reading for billions of bytes. Each
+// bitmap is checked before it gets there, and all of them together share the picture's
+// memory bound.
+struct WmfBitmapGuard {
+    qint64 bytesLeft{0};
+    bool damaged{false};
+    QSize tooLarge;
+};
+WmfBitmapGuard* g_bitmapGuard = nullptr;
+void (*g_readBitmap)(wmfAPI*, wmfBMP_Read_t*) = nullptr;
+
+// What the reader would allocate for this DIB, or -1 when the header is not one it can read.
+qint64 DibAllocation(const wmfBMP_Read_t& read, QSize* pixels) {
+    const QByteArray dib = QByteArray::fromRawData(reinterpret_cast<const char*>(read.buffer),
+                                                   read.buffer ? qsizetype(read.length) : 0);
+    if (dib.size() < 12)
+        return -1;
+    const quint32 headerBytes = ReadLittle<quint32>(dib, 0);
+    qint64 width = 0;
+    qint64 height = 0;
+    int bitsPerPixel = 0;
+    quint32 compression = 0;
+    qint64 colours = 0;
+    int paletteEntryBytes = 4;
+    if (headerBytes == 12) {
+        width = ReadLittle<quint16>(dib, 4);
+        height = ReadLittle<quint16>(dib, 6);
+        bitsPerPixel = ReadLittle<quint16>(dib, 10);
+        paletteEntryBytes = 3;
+    } else {
+        if (headerBytes < 40 || headerBytes > quint64(dib.size()))
+            return -1;
+        // The reader keeps 16 bits of each side.
+        width = quint16(ReadLittle<qint32>(dib, 4));
+        height = quint16(std::abs(qint64(ReadLittle<qint32>(dib, 8))));
+        bitsPerPixel = ReadLittle<quint16>(dib, 14);
+        compression = ReadLittle<quint32>(dib, 16);
+        colours = ReadLittle<quint32>(dib, 32);
+    }
+    if (compression > 3)
+        return -1;
+    switch (bitsPerPixel) {
+    case 1:
+    case 4:
+    case 8:
+        colours = qMin<qint64>(colours, qint64(1) << bitsPerPixel);
+        break;
+    case 16:
+    case 24:
+    case 32:
+        break;
+    default:
+        return -1;
+    }
+    // The colour table has to be there, after the header.
+    if (colours * paletteEntryBytes > dib.size() - qint64(headerBytes))
+        return -1;
+    // The record may size the bitmap itself.
+    if (read.width)
+        width = read.width;
+    if (read.height)
+        height = read.height;
+    const int storedBits = compression == 2 ? bitsPerPixel * 2 : bitsPerPixel;
+    const qint64 lineBytes = 4 * ((width * storedBits + 31) / 32);
+    *pixels = QSize(int(width), int(height));
+    return colours * qint64(sizeof(wmfRGB)) + lineBytes * height;
+}
+
+void ReadBitmapGuarded(wmfAPI* api, wmfBMP_Read_t* read) {
+    read->bmp.data = nullptr;
+    QSize pixels;
+    const qint64 bytes = DibAllocation(*read, &pixels);
+    if (bytes < 0) {
+        g_bitmapGuard->damaged = true;
+    } else if (bytes > g_bitmapGuard->bytesLeft) {
+        g_bitmapGuard->tooLarge = pixels;
+    } else {
+        g_bitmapGuard->bytesLeft -= bytes;
+        g_readBitmap(api, read);
+        return;
+    }
+    // The player stops after this record.
+    api->err = wmf_E_BadFormat;
+}
+
+// libwmf gives an embedded bitmap its place and size on the page and then scales it once more
+// by a transform, as the editor it was written for read images; an SVG renderer applies both.
+// Without the transform the place and size are right. The bitmap is stretched into its place
+// as the metafile asks, whatever its proportions.
+QByteArray PlaceImagesOnce(QByteArray svg) {
+    static const QByteArray image("<image ");
+    static const QByteArray transform("transform=\"matrix(");
+    static const QByteArray stretched("preserveAspectRatio=\"none\"");
+    for (qsizetype at = svg.indexOf(image); at >= 0; at = svg.indexOf(image, at + 1)) {
+        const qsizetype end = svg.indexOf('>', at);
+        const qsizetype from = svg.indexOf(transform, at);
+        if (from < 0 || (end >= 0 && from > end))
+            continue;
+        const qsizetype to = svg.indexOf(")\"", from);
+        if (to < 0)
+            break;
+        svg.replace(from, to + 2 - from, stretched);
+    }
+    return svg;
+}
+
 struct WmfSession {
     wmfAPI* api{nullptr};
     ~WmfSession() {
@@ -169,6 +277,16 @@ QByteArray ConvertWmf(const QByteArray& data, const WmfFrame& frame, qint64 maxB
     auto* functions = static_cast<wmfFunctionReference*>(session.api->function_reference);
     g_svgDrawText = functions->draw_text;
     functions->draw_text = DrawTextSafely;
+    WmfBitmapGuard guard;
+    guard.bytesLeft = maxBytes;
+    g_bitmapGuard = &guard;
+    g_readBitmap = functions->bmp_read;
+    functions->bmp_read = ReadBitmapGuarded;
+    const auto refusal = [&guard] {
+        return guard.tooLarge.isValid()
+                   ? PictureTooLargeError(guard.tooLarge.width(), guard.tooLarge.height())
+                   : InvalidMetafile();
+    };
 
     // libwmf reads the buffer only.
     auto* bytes = reinterpret_cast<unsigned char*>(const_cast<char*>(data.constData()));
@@ -176,7 +294,7 @@ QByteArray ConvertWmf(const QByteArray& data, const WmfFrame& frame, qint64 maxB
         throw InvalidMetafile();
     wmfD_Rect drawn{};
     if (wmf_scan(session.api, 0, &drawn) != wmf_E_None)
-        throw InvalidMetafile();
+        throw refusal();
 
     wmfD_Rect shown = drawn;
     if (frame.placeable) {
@@ -206,8 +324,9 @@ QByteArray ConvertWmf(const QByteArray& data, const WmfFrame& frame, qint64 maxB
     wmf_stream_destroy(session.api, device->out, &svg, &svgLength);
     device->out = nullptr;
     if (played != wmf_E_None || !svg)
-        throw InvalidMetafile();
-    return QByteArray(svg, qsizetype(svgLength));
+        throw refusal();
+    // The stream's buffer belongs to the session.
+    return PlaceImagesOnce(QByteArray(svg, qsizetype(svgLength)));
 }
 
 // --- EMF ------------------------------------------------------------------------------------

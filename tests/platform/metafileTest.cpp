@@ -85,6 +85,32 @@ public:
         return *this;
     }
 
+    // The DIB scaled into the destination, left, top, width and height in logical units.
+    Wmf& stretchDib(QRect destination, QSize source, const QByteArray& dib) {
+        QList<int> words{0x0020,
+                         0x00CC,
+                         0, // SRCCOPY, DIB_RGB_COLORS
+                         source.height(),
+                         source.width(),
+                         0,
+                         0,
+                         destination.height(),
+                         destination.width(),
+                         destination.top(),
+                         destination.left()};
+        QByteArray padded = dib;
+        if (padded.size() % 2)
+            padded.append('\0');
+        for (qsizetype i = 0; i < padded.size(); i += 2)
+            words.append(uchar(padded[i]) | uchar(padded[i + 1]) << 8);
+        Append<quint32>(m_records, quint32(3 + words.size()));
+        Append<quint16>(m_records, 0x0F43);
+        for (int word : words)
+            Append<quint16>(m_records, quint16(word));
+        m_largest = qMax<quint32>(m_largest, quint32(3 + words.size()));
+        return *this;
+    }
+
     QByteArray plain() const {
         QByteArray bytes;
         Append<quint16>(bytes, 1);     // in memory
@@ -228,6 +254,69 @@ TEST(WmfTest, OverstatedLargestRecordIsHarmless) {
     const QImage image = RenderWmf(data);
     ASSERT_EQ(image.size(), QSize(96, 48));
     EXPECT_TRUE(IsColour(image, 70, 40, qRgb(0, 0, 255)));
+}
+
+// A DIB with a 40-byte header; `bits` follow the colour table, rows bottom-up.
+QByteArray Dib(int width, int height, int bitsPerPixel, quint32 compression, quint32 colours,
+               const QByteArray& bits) {
+    QByteArray dib;
+    Append<quint32>(dib, 40);
+    Append<qint32>(dib, width);
+    Append<qint32>(dib, height);
+    Append<quint16>(dib, 1);
+    Append<quint16>(dib, quint16(bitsPerPixel));
+    Append<quint32>(dib, compression);
+    Append<quint32>(dib, quint32(bits.size()));
+    Append<qint32>(dib, 2835);
+    Append<qint32>(dib, 2835);
+    Append<quint32>(dib, colours);
+    Append<quint32>(dib, 0);
+    return dib + bits;
+}
+
+QByteArray WithBitmap(const QByteArray& dib, QSize source = QSize(2, 2)) {
+    Wmf wmf;
+    wmf.windowOrigin(0, 0).windowExtent(1440, 720).stretchDib(QRect(0, 0, 1440, 720), source, dib);
+    return wmf.placeable(0, 0, 1440, 720, 1440);
+}
+
+TEST(WmfTest, EmbeddedBitmapIsDrawnIntoItsPlace) {
+    // Two rows of two 24-bit pixels, each row padded to four bytes; the bottom row comes first.
+    const QByteArray bits = QByteArray::fromHex("ff0000"
+                                                "00ff00"
+                                                "0000" // blue, green
+                                                "0000ff"
+                                                "ffffff"
+                                                "0000"); // red, white
+    const QImage image = RenderWmf(WithBitmap(Dib(2, 2, 24, 0, 0, bits)));
+    ASSERT_EQ(image.size(), QSize(96, 48));
+    EXPECT_TRUE(IsColour(image, 10, 8, qRgb(255, 0, 0)));
+    EXPECT_TRUE(IsColour(image, 80, 8, qRgb(255, 255, 255)));
+    EXPECT_TRUE(IsColour(image, 10, 40, qRgb(0, 0, 255)));
+    EXPECT_TRUE(IsColour(image, 80, 40, qRgb(0, 255, 0)));
+}
+
+TEST(WmfTest, BitmapHeadersAreCheckedBeforeAnythingIsAllocated) {
+    const QByteArray pixels(16, '\x55');
+    QByteArray shortHeader = Dib(2, 2, 24, 0, 0, pixels);
+    qToLittleEndian<quint32>(20, shortHeader.data()); // the reader would skip 4 billion bytes
+    const struct {
+        const char* name;
+        QByteArray dib;
+        QString expected;
+    } cases[] = {
+        // Nearly three billion colour table entries that are not there: 8 GB at once.
+        {"hugeColourTable", Dib(2, 2, 24, 0, 0xA4A4A4A4, pixels), kInvalid},
+        {"colourTableCut", Dib(2, 2, 8, 0, 256, pixels), kInvalid},
+        {"headerBelowItsMinimum", shortHeader, kInvalid},
+        {"oddBitsPerPixel", Dib(2, 2, 7680, 0, 0, pixels), kInvalid},
+        {"unknownCompression", Dib(2, 2, 24, 9, 0, pixels), kInvalid},
+        // Run-length data can claim any size from a few bytes: 3.6 GB of pixels.
+        {"hugeCompressed", Dib(60000, 60000, 8, 1, 0, QByteArray::fromHex("0001")),
+         QStringLiteral("Picture is too large to show (60000 x 60000 pixels)")},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ErrorOf([&] { RenderWmf(WithBitmap(c.dib)); }), c.expected) << c.name;
 }
 
 // --- EMF ----------------------------------------------------------------------------------
