@@ -1,16 +1,13 @@
 // The picture loader against libjpeg-turbo decoding into a plain buffer in the same process,
 // the list preview against a full decode, and a pair loaded at once against two loads.
 //
-// Photo-like fixtures are made at start: an ImageMagick plasma of 6000 x 4000, resized to the
-// other sizes, written by cjpeg at quality 90 with 4:2:0 sampling, sequential and progressive.
+// The photo-like fixtures come from bench/makeData, whose folder is the one argument left after
+// Google Benchmark's own options (bench/run passes it).
 #include "platform/pictureLoader.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QImage>
-#include <QProcess>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -35,22 +32,6 @@ const Fixture kFixtures[] = {
     {"24MP", 6000, 4000},
     {"50MP", 8688, 5792},
 };
-
-bool Run(const QString& tool, const QStringList& arguments) {
-    const QString program = QStandardPaths::findExecutable(tool);
-    if (program.isEmpty()) {
-        std::cerr << tool.toStdString() << " is not installed\n";
-        return false;
-    }
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(-1) || process.exitCode() != 0) {
-        std::cerr << tool.toStdString()
-                  << " failed: " << process.readAllStandardError().toStdString() << "\n";
-        return false;
-    }
-    return true;
-}
 
 // libjpeg-turbo's own decode of a file into a malloc'd buffer of the same layout the loader
 // produces: what the loader costs beyond the decoder itself.
@@ -102,26 +83,29 @@ void RegisterAll(const QString& dir) {
         }
     }
 
-    const QString photo = dir + QStringLiteral("/24MP-baseline.jpg");
-    benchmark::RegisterBenchmark(
-        "Preview245x300/24MP/full-decode-then-scale",
-        [photo](benchmark::State& state) {
-            for (auto _ : state) {
-                benchmark::DoNotOptimize(LoadPicture(photo).scaled(245, 300, Qt::IgnoreAspectRatio,
-                                                                   Qt::SmoothTransformation));
-            }
-        })
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(
-        "Preview245x300/24MP/LoadPicturePreview-then-scale",
-        [photo](benchmark::State& state) {
-            for (auto _ : state) {
-                benchmark::DoNotOptimize(
-                    LoadPicturePreview(photo, QSize(245, 300))
-                        .scaled(245, 300, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
-            }
-        })
-        ->Unit(benchmark::kMillisecond);
+    // The list's preview panel at its usual size. Compared with LoadPicture of the same file.
+    for (const char* kind : {"baseline", "progressive"}) {
+        const QString photo = QStringLiteral("%1/24MP-%2.jpg").arg(dir, kind);
+        benchmark::RegisterBenchmark(
+            (std::string("Preview245x300/24MP/") + kind + "/full-decode-then-scale").c_str(),
+            [photo](benchmark::State& state) {
+                for (auto _ : state) {
+                    benchmark::DoNotOptimize(LoadPicture(photo).scaled(
+                        245, 300, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+                }
+            })
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(
+            (std::string("Preview245x300/24MP/") + kind + "/LoadPicturePreview-then-scale").c_str(),
+            [photo](benchmark::State& state) {
+                for (auto _ : state) {
+                    benchmark::DoNotOptimize(
+                        LoadPicturePreview(photo, QSize(245, 300))
+                            .scaled(245, 300, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+                }
+            })
+            ->Unit(benchmark::kMillisecond);
+    }
 
     for (const char* pair : {"24MP", "12MP"}) {
         const QString first = QStringLiteral("%1/%2-baseline.jpg").arg(dir, pair);
@@ -146,46 +130,26 @@ void RegisterAll(const QString& dir) {
     }
 }
 
-bool MakeFixtures(const QString& dir) {
-    std::cerr << "Making photo-like fixtures...\n";
-    const QString plasma = dir + QStringLiteral("/plasma.ppm");
-    // A fixed seed keeps the picture, and so the timings, the same from run to run.
-    if (!Run(QStringLiteral("convert"), {"-seed", "1", "-size", "6000x4000", "plasma:", plasma}))
-        return false;
-    for (const Fixture& f : kFixtures) {
-        QString source = plasma;
-        if (f.width != 6000) {
-            source = QStringLiteral("%1/%2.ppm").arg(dir, f.name);
-            if (!Run(QStringLiteral("convert"),
-                     {plasma, "-resize", QStringLiteral("%1x%2!").arg(f.width).arg(f.height),
-                      source}))
-                return false;
-        }
-        for (const char* kind : {"baseline", "progressive"}) {
-            QStringList arguments{"-quality", "90", "-sample", "2x2"};
-            if (QByteArray(kind) == "progressive")
-                arguments << "-progressive";
-            arguments << "-outfile" << QStringLiteral("%1/%2-%3.jpg").arg(dir, f.name, kind)
-                      << source;
-            if (!Run(QStringLiteral("cjpeg"), arguments))
-                return false;
-        }
-        if (source != plasma)
-            QFile::remove(source);
-    }
-    QFile::remove(plasma);
-    return true;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    QTemporaryDir dir;
-    if (!dir.isValid() || !MakeFixtures(dir.path()))
-        return 1;
-    RegisterAll(dir.path());
+    if (argc != 2) {
+        std::cerr << "usage: benchLoader [benchmark options] <folder made by bench/makeData>\n";
+        return 2;
+    }
+    const QString dir = QFile::decodeName(argv[1]);
+    for (const Fixture& f : kFixtures) {
+        for (const char* kind : {"baseline", "progressive"}) {
+            const QString path = QStringLiteral("%1/%2-%3.jpg").arg(dir, f.name, kind);
+            if (!QFile::exists(path)) {
+                std::cerr << "missing " << path.toStdString() << ": run bench/makeData first\n";
+                return 1;
+            }
+        }
+    }
+    RegisterAll(dir);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

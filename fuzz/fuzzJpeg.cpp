@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (data[0] & 2)
         options.coverBound = QSize(1 + (data[0] >> 4), 1 + (data[0] >> 4));
     // Keeps each run short; the bound's arithmetic is the same at any value.
-    options.maxPictureBytes = 16 << 20;
+    options.maxPictureBytes = 2 << 20;
     try {
         const QImage image = DecodeJpeg(data + 1, size - 1, options);
         if (image.isNull())

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Writes the starting corpora of the loader's fuzz targets: small JPEGs of every kind the
-decoder handles (through cjpeg, and ImageMagick for CMYK) and small WMF and EMF files using the common records.
+decoder handles (through cjpeg and jpegtran, and ImageMagick for CMYK) and small WMF and EMF files using the common records.
 Every file starts with the target's selector byte (see fuzzJpeg.cpp, fuzzMetafile.cpp).
 
     python3 makeSeeds.py <output folder>   # writes <output>/jpeg and <output>/metafile
@@ -18,25 +18,43 @@ def jpeg_seeds(folder):
     for y in range(height):
         for x in range(width):
             pixels += bytes([x * 10 % 256, y * 15 % 256, x * y * 7 % 256])
+    # cjpeg writes each kind from the source; jpegtran rewrites the baseline file losslessly,
+    # which gives the scan layouts and markers another encoder would.
     variants = {
         "baseline": [], "progressive": ["-progressive"], "arithmetic": ["-arithmetic"],
         "grey": ["-grayscale"], "restart444": ["-sample", "1x1", "-restart", "1"],
         "progressiveArithmetic": ["-progressive", "-arithmetic"], "rgb": ["-rgb"],
         "sampled422": ["-sample", "2x1", "-quality", "30"],
+        "sampled440": ["-sample", "1x2", "-restart", "1B"],
+        "optimized": ["-optimize", "-quality", "100"],
+    }
+    transcodes = {
+        "tranProgressive": ["-progressive"], "tranArithmetic": ["-arithmetic"],
+        "tranRestart": ["-restart", "2B"], "tranGrey": ["-grayscale"],
+        "tranRotated": ["-rotate", "90"], "tranCropped": ["-crop", "13x9+3+2"],
     }
     with tempfile.TemporaryDirectory() as work:
         source = os.path.join(work, "source.ppm")
         with open(source, "wb") as f:
             f.write(b"P6 %d %d 255\n" % (width, height) + bytes(pixels))
+        baseline = os.path.join(work, "baseline.jpg")
         for name, options in variants.items():
             out = os.path.join(work, name + ".jpg")
             subprocess.run(["cjpeg", *options, "-outfile", out, source], check=True)
-            data = open(out, "rb").read()
-            write_jpeg(folder, name, data)
+            write_jpeg(folder, name, open(out, "rb").read())
+        for name, options in transcodes.items():
+            out = os.path.join(work, name + ".jpg")
+            subprocess.run(["jpegtran", *options, "-outfile", out, baseline], check=True)
+            write_jpeg(folder, name, open(out, "rb").read())
         # Adobe CMYK, which cjpeg does not write.
         cmyk = os.path.join(work, "cmyk.jpg")
         subprocess.run(["convert", source, "-colorspace", "CMYK", cmyk], check=True)
         write_jpeg(folder, "cmyk", open(cmyk, "rb").read())
+        # Files cut short: inside the entropy data, and inside the headers.
+        for name in ("baseline", "progressive", "arithmetic"):
+            data = open(os.path.join(work, name + ".jpg"), "rb").read()
+            write_jpeg(folder, name + "Cut", data[:len(data) * 2 // 3])
+            write_jpeg(folder, name + "CutHeader", data[:len(data) // 8])
 
 
 def write_jpeg(folder, name, data):
