@@ -345,7 +345,10 @@ void StringGridView::paintCell(QPainter& painter, int col, int row, const QRect&
     if (m_grid->isFixed(col, row)) {
         QStyleOptionHeader header;
         header.initFrom(this);
-        header.rect = withLines;
+        // Styles may cache a pixmap of the whole section; a column or row of a damaged store
+        // can be millions of pixels wide, so only the visible part, with a margin that keeps
+        // the cut edges out of sight, is drawn.
+        header.rect = withLines.intersected(viewport()->rect().adjusted(-4, -4, 4, 4));
         header.state |= QStyle::State_Raised;
         style()->drawControl(QStyle::CE_HeaderSection, &header, &painter, this);
         textColor = palette().color(QPalette::ButtonText);

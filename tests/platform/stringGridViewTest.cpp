@@ -287,4 +287,15 @@ TEST_F(StringGridViewTest, FollowsShrinkingAndGrowingGrids) {
     EXPECT_EQ(current(), std::pair(1, 2));
 }
 
+// A damaged store can name any size and width; drawing must still work and stay bounded.
+TEST_F(StringGridViewTest, PaintsAbsurdFontsAndSizes) {
+    grid.setFontSize(2000000000);
+    grid.setColWidths(2, 2000000000);
+    grid.setDefaultRowHeight(2000000000);
+    grid.setCurrentCell(4, 29);
+    EXPECT_FALSE(view->viewport()->grab().isNull());
+    EXPECT_GT(view->horizontalScrollBar()->maximum(), 0);
+    EXPECT_GT(view->verticalScrollBar()->maximum(), 0);
+}
+
 } // namespace
