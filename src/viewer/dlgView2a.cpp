@@ -266,6 +266,16 @@ bool TDlg_View_2a::eventFilter(QObject* watched, QEvent* event) {
     return QDialog::eventFilter(watched, event);
 }
 
+void TDlg_View_2a::keyPressEvent(QKeyEvent* event) {
+    // The viewer has no Cancel button: only OK and the window's close box end a comparison, so
+    // a stray Esc does not throw away where the user had dragged the pictures.
+    if (event->matches(QKeySequence::Cancel)) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
 ViewerPane& TDlg_View_2a::pane(int number) {
     return number == 1 ? *m_pane1 : *m_pane2;
 }

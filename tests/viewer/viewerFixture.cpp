@@ -51,8 +51,10 @@ bool ViewerTest::showPair(const QString& file1, const QString& file2,
             whileShown();
         if (closing == Closing::Ok)
             QTest::mouseClick(m_view.OKBtn, Qt::LeftButton);
-        else
+        else if (closing == Closing::CloseButton)
             m_view.close();
+        else if (m_view.isVisible())
+            m_view.close(); // a failed check left it open
     });
     inLoop.start(0);
     return m_view.ShowPair(file1, file2);

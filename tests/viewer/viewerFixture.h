@@ -32,7 +32,7 @@ inline void PrintTo(const QString& text, std::ostream* os) {
 // A fresh viewer with scripted dialogs and a sandbox for pictures made by the test.
 class ViewerTest : public ::testing::Test {
 protected:
-    enum class Closing { Ok, CloseButton };
+    enum class Closing { Ok, CloseButton, Left };
 
     ViewerTest();
     ~ViewerTest() override;
@@ -40,7 +40,7 @@ protected:
     // A picture file of the given size, its format taken from the name's extension.
     QString makePicture(const QString& name, QSize size);
     // Runs ShowPair. While the viewer is shown, `whileShown` runs inside its modal loop; then the
-    // viewer is closed with OK or with the window's close button.
+    // viewer is closed with OK or with the window's close button, or left to `whileShown` to close.
     bool showPair(const QString& file1, const QString& file2,
                   const std::function<void()>& whileShown = {}, Closing closing = Closing::Ok);
 

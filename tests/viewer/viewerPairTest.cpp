@@ -211,6 +211,22 @@ TEST_F(ViewerWindowTest, ClosingByTheWindowsCloseButtonIsNotOk) {
     EXPECT_TRUE(m_view.Image1->picture().isNull());
 }
 
+TEST_F(ViewerWindowTest, EnterClosesWithOkAndEscLeavesTheViewerOpen) {
+    const bool accepted = showPair(
+        m_file1, m_file2,
+        [&] {
+            m_view.activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&m_view));
+            m_view.Edit_scale_V_1->setFocus();
+            QTest::keyClick(m_view.windowHandle(), Qt::Key_Escape);
+            EXPECT_TRUE(m_view.isVisible());
+            QTest::keyClick(m_view.windowHandle(), Qt::Key_Return);
+            EXPECT_FALSE(m_view.isVisible());
+        },
+        Closing::Left);
+    EXPECT_TRUE(accepted);
+}
+
 TEST_F(ViewerWindowTest, SecondPairStartsAfreshButKeepsMarksWindowAndSplitter) {
     const QString third = makePicture(QStringLiteral("third.jpg"), {300, 200});
     QRect geometry;
