@@ -30,6 +30,28 @@ constexpr int kRowsPerCall = 16;
 
 enum class Outcome { Decoded, DecoderError, TooLarge, TooManyScans, NoMemory };
 
+// What the header tells about a file decoded at a given bound.
+struct ScanLayout {
+    bool progressive;
+    bool oneEighth; // decoded at scale 1/8
+    int components;
+    int componentIds[MAX_COMPONENTS];
+    // Whether the inverse DCT of the component reads more than the DC coefficient: at 1/8,
+    // libjpeg-turbo decodes a component subsampled both ways at 2x2 instead of upsampling it
+    // afterwards.
+    bool needsAc[MAX_COMPONENTS];
+};
+
+#if JPEG_LIB_VERSION >= 70
+int ScaledBlockSize(const jpeg_component_info& comp) {
+    return std::max(comp.DCT_h_scaled_size, comp.DCT_v_scaled_size);
+}
+#else
+int ScaledBlockSize(const jpeg_component_info& comp) {
+    return comp.DCT_scaled_size;
+}
+#endif
+
 struct ErrorManager {
     jpeg_error_mgr pub;
     std::jmp_buf jump;
@@ -48,7 +70,10 @@ struct DecodeJob {
     int boundWidth; // <= 0: full size
     int boundHeight;
     qint64 maxBytes;
-    QImage* image; // owned by the caller
+    bool probeOnly;    // stop once the output size is known, filling in `layout`
+    bool smoothBlocks; // let libjpeg estimate missing AC coefficients from the neighbours
+    QImage* image;     // owned by the caller
+    ScanLayout layout;
 
     Outcome outcome;
     int messageCode;
@@ -160,6 +185,7 @@ void RunDecoder(DecodeJob* job) {
     cinfo->progress = &job->progress;
     jpeg_mem_src(cinfo, job->data, static_cast<unsigned long>(job->size));
     jpeg_read_header(cinfo, TRUE);
+    cinfo->do_block_smoothing = job->smoothBlocks ? TRUE : FALSE;
 
     const bool cmyk = cinfo->jpeg_color_space == JCS_CMYK || cinfo->jpeg_color_space == JCS_YCCK;
     const bool quantizing = job->depth == ColourDepth::Palette256;
@@ -181,6 +207,18 @@ void RunDecoder(DecodeJob* job) {
         ChooseScale(cinfo, job->boundWidth, job->boundHeight);
     else
         jpeg_calc_output_dimensions(cinfo);
+
+    if (job->probeOnly) {
+        ScanLayout& layout = job->layout;
+        layout.progressive = cinfo->progressive_mode;
+        layout.oneEighth = cinfo->scale_num == 1 && cinfo->scale_denom == 8;
+        layout.components = std::min(cinfo->num_components, MAX_COMPONENTS);
+        for (int ci = 0; ci < layout.components; ++ci) {
+            layout.componentIds[ci] = cinfo->comp_info[ci].component_id;
+            layout.needsAc[ci] = ScaledBlockSize(cinfo->comp_info[ci]) > 1;
+        }
+        return;
+    }
 
     job->declaredWidth = cinfo->image_width;
     job->declaredHeight = cinfo->image_height;
@@ -226,6 +264,92 @@ void RunDecoder(DecodeJob* job) {
     // it is not read: jpeg_destroy_decompress releases the rest.
 }
 
+quint16 BigEndian16(const uchar* p) {
+    return quint16(p[0] << 8 | p[1]);
+}
+
+// Where the entropy-coded data that starts at `from` ends: at the first marker that is not a
+// restart marker, or at the end of the data.
+std::size_t EntropyDataEnd(const uchar* data, std::size_t size, std::size_t from) {
+    std::size_t i = from;
+    while (i + 1 < size) {
+        if (data[i] != 0xFF) {
+            ++i;
+            continue;
+        }
+        const uchar next = data[i + 1];
+        if (next == 0x00 || (next >= 0xD0 && next <= 0xD7))
+            i += 2; // a stuffed 0xFF byte, or a restart marker
+        else if (next == 0xFF)
+            ++i; // fill byte before a marker
+        else
+            return i;
+    }
+    return size;
+}
+
+// At 1/8 scale the inverse DCT of a full-resolution component reads nothing but each block's DC
+// coefficient. A progressive file gives the DC coefficients scans of their own (those starting
+// at coefficient 0), so a copy that leaves out the AC scans of such components decodes at 1/8 to
+// the same pixels with much less entropy decoding. Gives that copy, or an empty array when
+// nothing can be left out or the file's layout is not understood; then the whole file is decoded.
+QByteArray ScansNeededAtOneEighth(const uchar* data, std::size_t size, const ScanLayout& layout) {
+    const auto needsAc = [&layout](int id) {
+        for (int ci = 0; ci < layout.components; ++ci) {
+            if (layout.componentIds[ci] == id)
+                return layout.needsAc[ci];
+        }
+        return true;
+    };
+    if (size < 4 || data[0] != 0xFF || data[1] != 0xD8)
+        return {};
+    QByteArray kept;
+    kept.reserve(qsizetype(size / 4));
+    kept.append(reinterpret_cast<const char*>(data), 2);
+    bool leftOut = false;
+    std::size_t i = 2;
+    while (i + 1 < size) {
+        if (data[i] != 0xFF)
+            return {};
+        const uchar marker = data[i + 1];
+        if (marker == 0xFF) {
+            ++i;
+            continue;
+        }
+        if (marker == 0xD9)
+            break;
+        if (marker == 0x00 || marker == 0x01 || marker == 0xD8 ||
+            (marker >= 0xD0 && marker <= 0xD7))
+            return {};
+        if (i + 4 > size)
+            return {};
+        const std::size_t length = BigEndian16(data + i + 2);
+        if (length < 2 || i + 2 + length > size)
+            return {};
+        if (marker != 0xDA) {
+            kept.append(reinterpret_cast<const char*>(data + i), qsizetype(2 + length));
+            i += 2 + length;
+            continue;
+        }
+        const uchar* header = data + i + 4;
+        const int components = header[0];
+        if (components < 1 || length != std::size_t(6 + 2 * components))
+            return {};
+        const bool dcScan = header[1 + 2 * components] == 0;
+        const std::size_t end = EntropyDataEnd(data, size, i + 2 + length);
+        // An AC scan holds one component only.
+        if (dcScan || components != 1 || needsAc(header[1]))
+            kept.append(reinterpret_cast<const char*>(data + i), qsizetype(end - i));
+        else
+            leftOut = true;
+        i = end;
+    }
+    if (!leftOut)
+        return {};
+    kept.append("\xFF\xD9", 2);
+    return kept;
+}
+
 struct DecompressorGuard {
     jpeg_decompress_struct* cinfo;
     ~DecompressorGuard() { jpeg_destroy_decompress(cinfo); }
@@ -233,9 +357,12 @@ struct DecompressorGuard {
 
 } // namespace
 
-QImage DecodeJpeg(const uchar* data, std::size_t size, const JpegDecodeOptions& options) {
-    QImage image;
-    DecodeJob job{};
+namespace {
+
+// Fills in and runs a decoding job. The job is large and plain, so it lives in the caller.
+void Run(DecodeJob& job, QImage& image, const uchar* data, std::size_t size,
+         const JpegDecodeOptions& options, bool probeOnly, bool smoothBlocks) {
+    job = DecodeJob{};
     job.cinfo.err = jpeg_std_error(&job.errors.pub);
     job.errors.pub.error_exit = LeaveDecoder;
     job.errors.pub.output_message = DropMessage;
@@ -246,13 +373,20 @@ QImage DecodeJpeg(const uchar* data, std::size_t size, const JpegDecodeOptions& 
     job.boundWidth = options.coverBound.isValid() ? options.coverBound.width() : 0;
     job.boundHeight = options.coverBound.isValid() ? options.coverBound.height() : 0;
     job.maxBytes = options.maxPictureBytes;
+    job.probeOnly = probeOnly;
+    job.smoothBlocks = smoothBlocks;
     job.image = &image;
     job.outcome = Outcome::Decoded;
 
-    {
-        DecompressorGuard guard{&job.cinfo};
-        RunDecoder(&job);
-    }
+    DecompressorGuard guard{&job.cinfo};
+    RunDecoder(&job);
+}
+
+QImage Decode(const uchar* data, std::size_t size, const JpegDecodeOptions& options,
+              bool smoothBlocks) {
+    QImage image;
+    DecodeJob job;
+    Run(job, image, data, size, options, false, smoothBlocks);
 
     switch (job.outcome) {
     case Outcome::Decoded:
@@ -268,4 +402,29 @@ QImage DecodeJpeg(const uchar* data, std::size_t size, const JpegDecodeOptions& 
         break;
     }
     throw PictureOutOfMemoryError(job.outputWidth, job.outputHeight);
+}
+
+} // namespace
+
+QImage DecodeJpeg(const uchar* data, std::size_t size, const JpegDecodeOptions& options) {
+    if (options.coverBound.isValid() && options.depth == ColourDepth::TrueColour) {
+        QImage none;
+        DecodeJob probe;
+        Run(probe, none, data, size, options, true, true);
+        if (probe.outcome == Outcome::Decoded && probe.layout.progressive &&
+            probe.layout.oneEighth) {
+            const QByteArray needed = ScansNeededAtOneEighth(data, size, probe.layout);
+            if (!needed.isEmpty()) {
+                try {
+                    // Block smoothing would guess the missing AC coefficients and change the
+                    // DC-only components' pixels.
+                    return Decode(reinterpret_cast<const uchar*>(needed.constData()),
+                                  std::size_t(needed.size()), options, false);
+                } catch (const PairviewError&) {
+                    // Whatever is wrong with the file, the whole file tells it in its own words.
+                }
+            }
+        }
+    }
+    return Decode(data, size, options, true);
 }

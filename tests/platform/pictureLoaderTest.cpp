@@ -208,11 +208,43 @@ INSTANTIATE_TEST_SUITE_P(
         // 203x131 reduced to cover 60x20: 2/8 gives 51 wide, too narrow; 3/8 gives 77x50.
         JpegCase{
             "previewThreeEighths", {}, {"-scale", "3/8"}, ColourDepth::TrueColour, QSize(60, 20)},
+        // At 1/8 a progressive file is decoded from the scans that scale needs: the DC scans,
+        // and every scan of a component subsampled both ways.
         JpegCase{"previewOneEighth",
                  {"-progressive"},
                  {"-scale", "1/8"},
                  ColourDepth::TrueColour,
-                 QSize(10, 10)}),
+                 QSize(10, 10)},
+        JpegCase{"previewOneEighth444",
+                 {"-progressive", "-sample", "1x1"},
+                 {"-scale", "1/8"},
+                 ColourDepth::TrueColour,
+                 QSize(10, 10)},
+        JpegCase{"previewOneEighth422",
+                 {"-progressive", "-sample", "2x1"},
+                 {"-scale", "1/8"},
+                 ColourDepth::TrueColour,
+                 QSize(10, 10)},
+        JpegCase{"previewOneEighthArithmetic",
+                 {"-progressive", "-arithmetic"},
+                 {"-scale", "1/8"},
+                 ColourDepth::TrueColour,
+                 QSize(10, 10)},
+        JpegCase{"previewOneEighthGreyscale",
+                 {"-progressive", "-grayscale"},
+                 {"-scale", "1/8"},
+                 ColourDepth::TrueColour,
+                 QSize(10, 10)},
+        JpegCase{"previewOneEighthRestartMarkers",
+                 {"-progressive", "-restart", "1"},
+                 {"-scale", "1/8"},
+                 ColourDepth::TrueColour,
+                 QSize(10, 10)},
+        JpegCase{"previewTwoEighthsProgressive",
+                 {"-progressive"},
+                 {"-scale", "2/8"},
+                 ColourDepth::TrueColour,
+                 QSize(40, 20)}),
     [](const ::testing::TestParamInfo<JpegCase>& info) { return std::string(info.param.name); });
 
 // --- Preview scale ------------------------------------------------------------------------
@@ -458,6 +490,24 @@ TEST_F(PictureLoaderTest, ScanCountIsBounded) {
     EXPECT_TRUE(SamePixels(LoadPicture(many), referenceDecode(many)));
     EXPECT_EQ(ErrorOf([&] { LoadPicture(tooMany); }),
               QStringLiteral("JPEG file has more than 256 scans and is not shown"));
+}
+
+TEST_F(PictureLoaderTest, PreviewFollowsAnyScanScript) {
+    // DC of each component in a scan of its own, refined only at the very end, and AC bands in
+    // an order no encoder's default uses.
+    std::vector<jpeg_scan_info> scans;
+    for (int component = 0; component < 3; ++component)
+        scans.push_back({1, {component, 0, 0, 0}, 0, 0, 0, 1});
+    for (int component : {2, 0, 1}) {
+        scans.push_back({1, {component, 0, 0, 0}, 10, 63, 0, 0});
+        scans.push_back({1, {component, 0, 0, 0}, 1, 9, 0, 0});
+    }
+    scans.push_back({3, {0, 1, 2, 0}, 0, 0, 1, 0});
+    const QString file = path(QStringLiteral("script.jpg"));
+    WriteAll(file, EncodeWithScans(SourcePicture(203, 131), scans));
+
+    EXPECT_TRUE(SamePixels(LoadPicturePreview(file, QSize(10, 10)),
+                           referenceDecode(file, {"-scale", "1/8"})));
 }
 
 // --- Formats by extension, and the error texts ---------------------------------------------
