@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace {
 
 const QChar HeightChar(0x0419); // "Й"
@@ -532,6 +534,28 @@ TEST_F(GridStoreTest, NulByteEndsTheTexts) {
     grid.setCells(0, 2, QStringLiteral("old"));
     ASSERT_TRUE(load(grid, bytes));
     EXPECT_EQ(grid.Cols(0), (QStringList{"a", "b", "old"}));
+}
+
+// The store is replaced through a temporary file; it must still end up like a file written in
+// place: an existing store keeps its permissions, a new one gets the usual ones, not the
+// temporary file's owner-only access.
+TEST_F(GridStoreTest, SaveKeepsTheStoresPermissions) {
+    StringGrid grid;
+    ASSERT_TRUE(GridSaveToFile(&grid, path(), true));
+    const QFile::Permissions shared =
+        QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
+    ASSERT_TRUE(QFile::setPermissions(path(), shared));
+    ASSERT_TRUE(GridSaveToFile(&grid, path(), true));
+    EXPECT_EQ(QFile::permissions(path()) & ~(QFile::ReadUser | QFile::WriteUser), shared);
+
+    const mode_t mask = umask(0);
+    umask(mask);
+    const QString fresh = path(QStringLiteral("fresh.dat"));
+    ASSERT_TRUE(writeBytes(fresh, "plain"));
+    const QFile::Permissions plain = QFile::permissions(fresh);
+    ASSERT_TRUE(QFile::remove(fresh));
+    ASSERT_TRUE(GridSaveToFile(&grid, fresh, true));
+    EXPECT_EQ(QFile::permissions(fresh), plain) << "umask " << mask;
 }
 
 TEST_F(GridStoreTest, SaveRefusesEmptyNamesAndExistingFilesWithoutOverwrite) {
