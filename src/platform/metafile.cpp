@@ -196,7 +196,10 @@ qint64 DibAllocation(const wmfBMP_Read_t& read, QSize* pixels) {
     case 1:
     case 4:
     case 8:
-        colours = qMin<qint64>(colours, qint64(1) << bitsPerPixel);
+        // No count means a full table. A count beyond the depth is not cut down to it: the
+        // reader allocates for the count as written.
+        if (colours == 0)
+            colours = qint64(1) << bitsPerPixel;
         break;
     case 16:
     case 24:

@@ -308,11 +308,16 @@ TEST(WmfTest, BitmapHeadersAreCheckedBeforeAnythingIsAllocated) {
         // Nearly three billion colour table entries that are not there: 8 GB at once.
         {"hugeColourTable", Dib(2, 2, 24, 0, 0xA4A4A4A4, pixels), kInvalid},
         {"colourTableCut", Dib(2, 2, 8, 0, 256, pixels), kInvalid},
+        {"fullTableMissing", Dib(2, 2, 4, 0, 0, pixels), kInvalid},
+        {"moreColoursThanTheDepthHas", Dib(2, 2, 1, 0, 0xA003E807, pixels), kInvalid},
         {"headerBelowItsMinimum", shortHeader, kInvalid},
         {"oddBitsPerPixel", Dib(2, 2, 7680, 0, 0, pixels), kInvalid},
         {"unknownCompression", Dib(2, 2, 24, 9, 0, pixels), kInvalid},
         // Run-length data can claim any size from a few bytes: 3.6 GB of pixels.
-        {"hugeCompressed", Dib(60000, 60000, 8, 1, 0, QByteArray::fromHex("0001")),
+        {"hugeCompressed",
+         Dib(60000, 60000, 8, 1, 1,
+             QByteArray::fromHex("00000000"
+                                 "0001")),
          QStringLiteral("Picture is too large to show (60000 x 60000 pixels)")},
     };
     for (const auto& c : cases)
