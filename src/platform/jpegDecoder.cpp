@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio> // jpeglib.h needs FILE declared first
+#include <utility>
 
 #include <jerror.h>
 #include <jpeglib.h>
@@ -73,6 +74,8 @@ struct DecodeJob {
     bool probeOnly;    // stop once the output size is known, filling in `layout`
     bool smoothBlocks; // let libjpeg estimate missing AC coefficients from the neighbours
     QImage* image;     // owned by the caller
+    // The caller's copy of the file, when it may go once libjpeg has read it to the end.
+    QByteArray* releasable;
     ScanLayout layout;
 
     Outcome outcome;
@@ -240,6 +243,10 @@ void RunDecoder(DecodeJob* job) {
     }
 
     jpeg_start_decompress(cinfo);
+    // A file of several scans has been read to its end by now, into the coefficient buffer, and
+    // its bytes are not looked at again: a big photo's file need not stay beside its pixels.
+    if (job->releasable && jpeg_input_complete(cinfo))
+        *job->releasable = QByteArray();
     if (quantizing)
         SetPalette(job->image, *cinfo, cmyk);
 
@@ -361,7 +368,8 @@ namespace {
 
 // Fills in and runs a decoding job. The job is large and plain, so it lives in the caller.
 void Run(DecodeJob& job, QImage& image, const uchar* data, std::size_t size,
-         const JpegDecodeOptions& options, bool probeOnly, bool smoothBlocks) {
+         const JpegDecodeOptions& options, bool probeOnly, bool smoothBlocks,
+         QByteArray* releasable = nullptr) {
     job = DecodeJob{};
     job.cinfo.err = jpeg_std_error(&job.errors.pub);
     job.errors.pub.error_exit = LeaveDecoder;
@@ -376,6 +384,7 @@ void Run(DecodeJob& job, QImage& image, const uchar* data, std::size_t size,
     job.probeOnly = probeOnly;
     job.smoothBlocks = smoothBlocks;
     job.image = &image;
+    job.releasable = releasable;
     job.outcome = Outcome::Decoded;
 
     DecompressorGuard guard{&job.cinfo};
@@ -383,10 +392,10 @@ void Run(DecodeJob& job, QImage& image, const uchar* data, std::size_t size,
 }
 
 QImage Decode(const uchar* data, std::size_t size, const JpegDecodeOptions& options,
-              bool smoothBlocks) {
+              bool smoothBlocks, QByteArray* releasable = nullptr) {
     QImage image;
     DecodeJob job;
-    Run(job, image, data, size, options, false, smoothBlocks);
+    Run(job, image, data, size, options, false, smoothBlocks, releasable);
 
     switch (job.outcome) {
     case Outcome::Decoded:
@@ -427,4 +436,13 @@ QImage DecodeJpeg(const uchar* data, std::size_t size, const JpegDecodeOptions& 
         }
     }
     return Decode(data, size, options, true);
+}
+
+QImage DecodeJpeg(QByteArray&& data, const JpegDecodeOptions& options) {
+    QByteArray bytes = std::move(data);
+    const auto* start = reinterpret_cast<const uchar*>(bytes.constData());
+    const auto size = static_cast<std::size_t>(bytes.size());
+    if (options.coverBound.isValid())
+        return DecodeJpeg(start, size, options);
+    return Decode(start, size, options, true, &bytes);
 }

@@ -32,3 +32,7 @@ inline QImage DecodeJpeg(const QByteArray& data, const JpegDecodeOptions& option
     return DecodeJpeg(reinterpret_cast<const uchar*>(data.constData()),
                       static_cast<std::size_t>(data.size()), options);
 }
+
+// The same, taking the file's bytes over: a file of several scans (progressive) is read whole
+// before the first row comes out, and its bytes are let go then.
+QImage DecodeJpeg(QByteArray&& data, const JpegDecodeOptions& options = {});

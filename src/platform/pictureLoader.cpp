@@ -13,6 +13,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <exception>
+#include <utility>
 
 namespace {
 
@@ -83,13 +84,13 @@ QImage ReadWithQt(const QByteArray& bytes, const char* format, const QString& in
 
 QImage Load(const QString& path, ColourDepth depth, const QSize& coverBound) {
     const PictureKind kind = KindOf(path);
-    const QByteArray bytes = ReadPictureFile(path);
+    QByteArray bytes = ReadPictureFile(path);
     switch (kind) {
     case PictureKind::Jpeg: {
         JpegDecodeOptions options;
         options.depth = depth;
         options.coverBound = coverBound;
-        return DecodeJpeg(bytes, options);
+        return DecodeJpeg(std::move(bytes), options);
     }
     case PictureKind::Bitmap:
         return ReadWithQt(bytes, "bmp", QStringLiteral("Bitmap image is not valid"));
