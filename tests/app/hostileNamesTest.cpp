@@ -73,10 +73,6 @@ TEST_F(HostileNames, ReachTheViewerUnchanged) {
     for (int i = 0; i < NameCount; i += 2) {
         const int j = (i + 1) % NameCount;
         SCOPED_TRACE(std::string(Names[i]) + " and " + Names[j]);
-        // Closing the viewer hands the activation back by way of the window system, which the
-        // offscreen platform does not have; F3 needs an active main window.
-        form->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
         clickItem(rowOf(i));
         clickItem(rowOf(j), Qt::ControlModifier);
         ASSERT_EQ(form->ListFile->selectedItems().size(), 2);
@@ -85,7 +81,9 @@ TEST_F(HostileNames, ReachTheViewerUnchanged) {
         const int first = inOrder ? i : j;
         const int second = inOrder ? j : i;
 
-        whileModal([&] { QTest::keyClick(form->ListFile, Qt::Key_F3); },
+        // The menu item, not its key: after the first comparison the offscreen platform never
+        // hands the activation back to the main window, and keys are tested elsewhere.
+        whileModal([&] { form->N7->trigger(); },
                    [&](QWidget* modal) {
                        EXPECT_EQ(modal, viewer);
                        EXPECT_EQ(viewer->FileName_1, path(name(first)));
