@@ -183,9 +183,14 @@ qint64 DibAllocation(const wmfBMP_Read_t& read, QSize* pixels) {
     } else {
         if (headerBytes < 40 || headerBytes > quint64(dib.size()))
             return -1;
-        // The reader keeps 16 bits of each side.
-        width = quint16(ReadLittle<qint32>(dib, 4));
-        height = quint16(std::abs(qint64(ReadLittle<qint32>(dib, 8))));
+        // The reader keeps 16 bits of each side, and some versions take a negative
+        // (top-down) height as a large unsigned one: the larger reading counts.
+        const auto side = [&dib](qsizetype at) {
+            const quint32 raw = ReadLittle<quint32>(dib, at);
+            return qMax<qint64>(quint16(raw), quint16(std::abs(qint64(qint32(raw)))));
+        };
+        width = side(4);
+        height = side(8);
         bitsPerPixel = ReadLittle<quint16>(dib, 14);
         compression = ReadLittle<quint32>(dib, 16);
         colours = ReadLittle<quint32>(dib, 32);
@@ -211,11 +216,9 @@ qint64 DibAllocation(const wmfBMP_Read_t& read, QSize* pixels) {
     // The colour table has to be there, after the header.
     if (colours * paletteEntryBytes > dib.size() - qint64(headerBytes))
         return -1;
-    // The record may size the bitmap itself.
-    if (read.width)
-        width = read.width;
-    if (read.height)
-        height = read.height;
+    // The record may size the bitmap itself; whichever is larger counts.
+    width = qMax<qint64>(width, read.width);
+    height = qMax<qint64>(height, read.height);
     const int storedBits = compression == 2 ? bitsPerPixel * 2 : bitsPerPixel;
     const qint64 lineBytes = 4 * ((width * storedBits + 31) / 32);
     *pixels = QSize(int(width), int(height));

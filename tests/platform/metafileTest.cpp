@@ -313,6 +313,9 @@ TEST(WmfTest, BitmapHeadersAreCheckedBeforeAnythingIsAllocated) {
         {"headerBelowItsMinimum", shortHeader, kInvalid},
         {"oddBitsPerPixel", Dib(2, 2, 7680, 0, 0, pixels), kInvalid},
         {"unknownCompression", Dib(2, 2, 24, 9, 0, pixels), kInvalid},
+        // A top-down height read as unsigned: 65535 rows of 65533 pixels, 12 GB.
+        {"negativeSides", Dib(-3, -16252929, 24, 0, 0, pixels),
+         QStringLiteral("Picture is too large to show (65533 x 65535 pixels)")},
         // Run-length data can claim any size from a few bytes: 3.6 GB of pixels.
         {"hugeCompressed",
          Dib(60000, 60000, 8, 1, 1,
