@@ -107,24 +107,37 @@ void RegisterAll(const QString& dir) {
             ->Unit(benchmark::kMillisecond);
     }
 
-    for (const char* pair : {"24MP", "12MP"}) {
-        const QString first = QStringLiteral("%1/%2-baseline.jpg").arg(dir, pair);
-        const QString second = QStringLiteral("%1/%2-progressive.jpg").arg(dir, pair);
-        benchmark::RegisterBenchmark((std::string("Pair/") + pair + "/two-LoadPicture").c_str(),
-                                     [first, second](benchmark::State& state) {
-                                         for (auto _ : state) {
-                                             benchmark::DoNotOptimize(LoadPicture(first));
-                                             benchmark::DoNotOptimize(LoadPicture(second));
-                                         }
-                                     })
+    // ShowPair's two loads: two photos of one camera are of one kind; a mixed pair is shown too,
+    // though two cores can do no better there than the longer of the two decodes.
+    const struct {
+        const char* name;
+        const char* first;
+        const char* second;
+    } pairs[] = {
+        {"24MP/baseline", "24MP-baseline", "24MP-baseline"},
+        {"24MP/progressive", "24MP-progressive", "24MP-progressive"},
+        {"12MP/baseline", "12MP-baseline", "12MP-baseline"},
+        {"24MP/mixed", "24MP-baseline", "24MP-progressive"},
+    };
+    for (const auto& pair : pairs) {
+        const QString first = QStringLiteral("%1/%2.jpg").arg(dir, pair.first);
+        const QString second = QStringLiteral("%1/%2.jpg").arg(dir, pair.second);
+        benchmark::RegisterBenchmark(
+            (std::string("Pair/") + pair.name + "/two-LoadPicture").c_str(),
+            [first, second](benchmark::State& state) {
+                for (auto _ : state) {
+                    benchmark::DoNotOptimize(LoadPicture(first));
+                    benchmark::DoNotOptimize(LoadPicture(second));
+                }
+            })
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
-        benchmark::RegisterBenchmark((std::string("Pair/") + pair + "/LoadPicturePair").c_str(),
-                                     [first, second](benchmark::State& state) {
-                                         for (auto _ : state)
-                                             benchmark::DoNotOptimize(
-                                                 LoadPicturePair(first, second));
-                                     })
+        benchmark::RegisterBenchmark(
+            (std::string("Pair/") + pair.name + "/LoadPicturePair").c_str(),
+            [first, second](benchmark::State& state) {
+                for (auto _ : state)
+                    benchmark::DoNotOptimize(LoadPicturePair(first, second));
+            })
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
     }

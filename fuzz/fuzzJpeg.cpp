@@ -1,5 +1,6 @@
 // The JPEG decoder on arbitrary bytes. The first byte chooses the depth and whether a reduced
-// preview is decoded, so that every path of the decoder is reached from one corpus.
+// preview is decoded (a small bound, so progressive files take the 1/8 path that leaves out
+// scans), so that every path of the decoder is reached from one corpus.
 #include "platform/errors.h"
 #include "platform/jpegDecoder.h"
 
@@ -16,7 +17,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Keeps each run short; the bound's arithmetic is the same at any value.
     options.maxPictureBytes = 2 << 20;
     try {
-        const QImage image = DecodeJpeg(data + 1, size - 1, options);
+        // Handed over as the loader hands a file's bytes, which a progressive decode lets go.
+        const QImage image = DecodeJpeg(
+            QByteArray(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1)), options);
         if (image.isNull())
             __builtin_trap(); // success must mean a picture
     } catch (const PairviewError&) {
