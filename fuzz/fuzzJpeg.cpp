@@ -1,6 +1,15 @@
 // The JPEG decoder on arbitrary bytes. The first byte chooses the depth and whether a reduced
 // preview is decoded (a small bound, so progressive files take the 1/8 path that leaves out
 // scans), so that every path of the decoder is reached from one corpus.
+//
+// Run with AddressSanitizer and UBSan (clang):
+//   CC=clang CXX=clang++ cmake -S . -B build-fuzz -DPAIRVIEW_FUZZ=ON -DPAIRVIEW_SANITIZE=ON
+//   cmake --build build-fuzz --target fuzzJpeg
+//   python3 fuzz/seeds/makeSeeds.py build-fuzz/seeds
+//   build-fuzz/fuzzJpeg corpus build-fuzz/seeds/jpeg -max_total_time=1900 -rss_limit_mb=2048
+// libFuzzer only sees coverage inside libjpeg when libjpeg is built with
+// -fsanitize=address,undefined,fuzzer-no-link as well: configure with PKG_CONFIG_PATH naming a
+// libjpeg.pc for such a static build ("Libs: -L<dir> -ljpeg").
 #include "platform/errors.h"
 #include "platform/jpegDecoder.h"
 
