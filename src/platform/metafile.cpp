@@ -341,6 +341,41 @@ constexpr quint32 kEmrHeader = 1;
 constexpr quint32 kEmfSignature = 0x464D4520; // " EMF"
 constexpr qsizetype kEmfHeaderBytes = 88;
 
+constexpr quint32 kEmrEof = 14;
+
+// emf2svg believes the offsets and lengths it is given: the file's length in the header, the
+// description's place, each record's size. They are checked here, so that it never reads
+// beyond the file: every part the header points to lies within the header record, and the
+// records follow each other up to the end-of-file record within the stated length.
+void CheckEmfLayout(const QByteArray& data, quint32 headerBytes) {
+    const quint32 fileBytes = ReadLittle<quint32>(data, 48);
+    if (fileBytes < headerBytes || fileBytes > quint64(data.size()))
+        throw InvalidMetafile();
+    const auto inHeader = [headerBytes](quint64 offset, quint64 length, quint64 from) {
+        return length == 0 || (offset >= from && offset + length <= headerBytes);
+    };
+    // The description's length counts UTF-16 characters.
+    if (!inHeader(ReadLittle<quint32>(data, 64), 2 * quint64(ReadLittle<quint32>(data, 60)),
+                  kEmfHeaderBytes))
+        throw InvalidMetafile();
+    constexpr quint32 kPixelFormatEnd = 100;
+    if (headerBytes >= kPixelFormatEnd &&
+        !inHeader(ReadLittle<quint32>(data, 92), ReadLittle<quint32>(data, 88), kPixelFormatEnd))
+        throw InvalidMetafile();
+
+    for (quint64 at = headerBytes;;) {
+        if (at + 8 > fileBytes)
+            throw InvalidMetafile(); // no end-of-file record
+        const quint32 type = ReadLittle<quint32>(data, qsizetype(at));
+        const quint32 size = ReadLittle<quint32>(data, qsizetype(at + 4));
+        if (size < 8 || size % 4 != 0 || at + size > fileBytes)
+            throw InvalidMetafile();
+        if (type == kEmrEof)
+            return;
+        at += size;
+    }
+}
+
 QSizeF ReadEmfSize(const QByteArray& data) {
     if (data.size() < kEmfHeaderBytes || ReadLittle<quint32>(data, 0) != kEmrHeader ||
         ReadLittle<quint32>(data, 40) != kEmfSignature)
@@ -348,6 +383,7 @@ QSizeF ReadEmfSize(const QByteArray& data) {
     const quint32 headerBytes = ReadLittle<quint32>(data, 4);
     if (headerBytes < kEmfHeaderBytes || headerBytes > quint64(data.size()))
         throw InvalidMetafile();
+    CheckEmfLayout(data, headerBytes);
     // The frame is in hundredths of a millimetre, both edges included.
     const double frameWidth = double(ReadLittle<qint32>(data, 32)) - ReadLittle<qint32>(data, 24);
     const double frameHeight = double(ReadLittle<qint32>(data, 36)) - ReadLittle<qint32>(data, 28);

@@ -423,12 +423,18 @@ TEST(EmfTest, EmptyFrameFallsBackToTheDeviceBounds) {
 
 TEST(EmfTest, DamagedFilesAreRefused) {
     const QByteArray good = TwoColourEmf();
-    const auto patched = [&good](qsizetype at, quint32 value) {
+    const auto patched = [&good](qsizetype at, quint32 value, qsizetype at2 = 0,
+                                 quint32 value2 = 0) {
         QByteArray copy = good;
         qToLittleEndian<quint32>(value, copy.data() + at);
+        if (at2)
+            qToLittleEndian<quint32>(value2, copy.data() + at2);
         return copy;
     };
     const qsizetype firstRecord = 108;
+    // The end-of-file record's type changed to a harmless one.
+    QByteArray withoutEof = good;
+    qToLittleEndian<quint32>(70, withoutEof.data() + good.size() - 20); // EMR_GDICOMMENT
     QByteArray noSize = good;
     for (qsizetype at = 8; at < 40; at += 4) // bounds and frame
         qToLittleEndian<quint32>(0, noSize.data() + at);
@@ -446,6 +452,14 @@ TEST(EmfTest, DamagedFilesAreRefused) {
         {"recordLongerThanFile", patched(firstRecord + 4, 0x7FFFFFF0), kInvalid},
         {"recordOfSizeZero", patched(firstRecord + 4, 0), kInvalid},
         {"noSizeAtAll", noSize, kInvalid},
+        {"longerThanTheFile", patched(48, quint32(good.size() + 4)), kInvalid},
+        {"shorterThanItsHeader", patched(48, 100), kInvalid},
+        // A description of 65535 characters far beyond the file.
+        {"descriptionOutside", patched(60, 0xFFFF, 64, 0x70797452), kInvalid},
+        {"descriptionOverlappingTheFields", patched(60, 4, 64, 40), kInvalid},
+        {"pixelFormatOutside", patched(88, 40, 92, 100), kInvalid},
+        {"recordSizeNotInWords", patched(firstRecord + 4, 14), kInvalid},
+        {"noEndOfFileRecord", withoutEof, kInvalid},
         {"hugeFrame", patched(32, 0x7FFFFFFF),
          QStringLiteral("Picture is too large to show (81164736 x 100 pixels)")},
     };
