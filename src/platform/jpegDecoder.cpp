@@ -362,10 +362,6 @@ struct DecompressorGuard {
     ~DecompressorGuard() { jpeg_destroy_decompress(cinfo); }
 };
 
-} // namespace
-
-namespace {
-
 // Fills in and runs a decoding job. The job is large and plain, so it lives in the caller.
 void Run(DecodeJob& job, QImage& image, const uchar* data, std::size_t size,
          const JpegDecodeOptions& options, bool probeOnly, bool smoothBlocks,
