@@ -271,8 +271,14 @@ bool GridLoadFromFile(StringGrid* grid, QString fileName) {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    const QByteArray bytes = file.readAll();
+    QByteArray bytes = file.readAll();
     file.close();
+    // A NUL byte ends the store for the header as well as for the column blocks. Otherwise a
+    // header value could carry the NUL (a font name, say), the next save would write it into the
+    // header, and the store written then would lose every column block on loading.
+    const qsizetype nul = bytes.indexOf('\0');
+    if (nul >= 0)
+        bytes.truncate(nul);
 
     const IniFile ini = IniFile::parse(bytes);
     if (ini.readText(CommonSection, QStringLiteral("ItsMe"), {}) != Signature)

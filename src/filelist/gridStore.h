@@ -41,7 +41,8 @@ bool GridDeleteRow(StringGrid* grid, int row);
 bool GridSaveToFile(StringGrid* grid, QString fileName, bool overwrite);
 // Restores a grid from a store; false, with the grid unchanged, for a missing or unreadable
 // file, a wrong signature, or counts that are missing, not above 0 or beyond the limits below.
-// Fixed counts out of range throw the grid's range error after the counts took effect.
+// Fixed counts out of range throw the grid's range error after the counts took effect. A NUL byte
+// ends the store, for the header as for the column blocks.
 bool GridLoadFromFile(StringGrid* grid, QString fileName);
 // Reduces `lines` to the body of the block "[name]": the lines after its header up to the next
 // column block's header. False when there is no such header (the list is then empty) or nothing

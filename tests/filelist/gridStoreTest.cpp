@@ -536,6 +536,26 @@ TEST_F(GridStoreTest, NulByteEndsTheTexts) {
     EXPECT_EQ(grid.Cols(0), (QStringList{"a", "b", "old"}));
 }
 
+// A NUL ends the header too: no value read from a store can carry one into the next save, where
+// it would cut off the column blocks written after it.
+TEST_F(GridStoreTest, NulByteEndsTheHeaderAndTheStoreStillRoundTrips) {
+    QByteArray bytes =
+        storeBytes({QStringLiteral("[~~~COMMON]"), QStringLiteral("ItsMe=~9977553311"),
+                    QStringLiteral("ColCount=2"), QStringLiteral("RowCount=2"),
+                    QStringLiteral("FontName=Ar#ial"), QStringLiteral("FontSize=12")});
+    bytes.replace('#', '\0');
+    StringGrid grid;
+    grid.setCells(1, 1, QStringLiteral("text"));
+    ASSERT_TRUE(load(grid, bytes));
+    EXPECT_EQ(grid.FontName(), QStringLiteral("Ar"));
+    EXPECT_EQ(grid.FontSize(), 8) << "read after the NUL";
+
+    ASSERT_TRUE(GridSaveToFile(&grid, path(QStringLiteral("again.dat")), true));
+    StringGrid again;
+    ASSERT_TRUE(GridLoadFromFile(&again, path(QStringLiteral("again.dat"))));
+    EXPECT_EQ(GridState::of(again), GridState::of(grid));
+}
+
 // The store is replaced through a temporary file; it must still end up like a file written in
 // place: an existing store keeps its permissions, a new one gets the usual ones, not the
 // temporary file's owner-only access.
