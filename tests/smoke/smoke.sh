@@ -91,7 +91,9 @@ settled() {
     while [ "$SECONDS" -lt "$end" ]; do
         sleep 0.2
         import -window "$1" "$work/settling.png"
-        [ "$(pixels_changed "$2" "$work/settling.png")" = 0 ] && return 0
+        # A few pixels may still change: the text caret in a focused speed box blinks.
+        awk -v n="$(pixels_changed "$2" "$work/settling.png")" 'BEGIN { exit !(n + 0 < 100) }' &&
+            return 0
         mv "$work/settling.png" "$2"
     done
     return 1
