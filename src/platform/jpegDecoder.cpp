@@ -8,10 +8,13 @@
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio> // jpeglib.h needs FILE declared first
+#include <cstdlib>
 #include <utility>
 
 #include <jerror.h>
 #include <jpeglib.h>
+
+#include <sys/mman.h>
 
 namespace {
 
@@ -28,6 +31,23 @@ constexpr qint64 kDecoderWorkingBytes = qint64(64) << 20;
 
 // Rows handed to libjpeg per call; more than it returns at once for any sampling.
 constexpr int kRowsPerCall = 16;
+
+// A big photo's pixels are written once, page after page: on 4 KiB pages the kernel's fault
+// handling costs nearly as much as the decoding, and two decodes at once queue on it.
+// Transparent huge pages take 512 of those faults at a time.
+constexpr qsizetype kHugePage = qsizetype(2) << 20;
+
+QImage NewPictureImage(int width, int height, QImage::Format format) {
+    const qsizetype stride = (qsizetype(width) * 4 + 3) & ~qsizetype(3);
+    const qsizetype bytes = stride * height;
+    if (format != QImage::Format_RGB32 || bytes < 4 * kHugePage)
+        return QImage(width, height, format);
+    void* buffer = nullptr;
+    if (posix_memalign(&buffer, kHugePage, (bytes + kHugePage - 1) & ~(kHugePage - 1)) != 0)
+        return QImage();
+    madvise(buffer, bytes, MADV_HUGEPAGE); // a hint only; plain pages work as well
+    return QImage(static_cast<uchar*>(buffer), width, height, stride, format, std::free, buffer);
+}
 
 enum class Outcome { Decoded, DecoderError, TooLarge, TooManyScans, NoMemory };
 
@@ -235,8 +255,8 @@ void RunDecoder(DecodeJob* job) {
     // the allowance covers its row buffers and tables.
     cinfo->mem->max_memory_to_use = static_cast<long>(job->maxBytes + kDecoderWorkingBytes);
 
-    *job->image = QImage(int(cinfo->output_width), int(cinfo->output_height),
-                         quantizing ? QImage::Format_Indexed8 : QImage::Format_RGB32);
+    *job->image = NewPictureImage(int(cinfo->output_width), int(cinfo->output_height),
+                                  quantizing ? QImage::Format_Indexed8 : QImage::Format_RGB32);
     if (job->image->isNull()) {
         job->outcome = Outcome::NoMemory;
         return;

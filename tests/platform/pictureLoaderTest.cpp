@@ -368,6 +368,22 @@ INSTANTIATE_TEST_SUITE_P(
                       CmykCase{"adobeYcckPalette", JCS_YCCK, true, ColourDepth::Palette256}),
     [](const ::testing::TestParamInfo<CmykCase>& info) { return std::string(info.param.name); });
 
+// A photo-sized picture lives in its own page-aligned buffer rather than Qt's: it must decode
+// the same, outlive the loader, and copy on write like any other image.
+TEST_F(PictureLoaderTest, LargePictureMatchesLibjpegsOwnDecodeAndOwnsItsBuffer) {
+    const QString jpeg = makeJpeg(QStringLiteral("large.jpg"), {"-quality", "85"}, 2400, 1300);
+    const QImage expected = referenceDecode(jpeg);
+    ASSERT_FALSE(expected.isNull());
+
+    QImage actual = LoadPicture(jpeg);
+    EXPECT_TRUE(SamePixels(actual, expected));
+
+    const QImage copy = actual;
+    actual.setPixel(0, 0, qRgb(1, 2, 3));
+    EXPECT_EQ(copy.pixel(0, 0), expected.pixel(0, 0));
+    EXPECT_EQ(actual.pixel(0, 0), qRgb(1, 2, 3));
+}
+
 // --- Damaged and hostile JPEGs ------------------------------------------------------------
 
 TEST_F(PictureLoaderTest, TruncatedJpegKeepsWhatWasDecoded) {
