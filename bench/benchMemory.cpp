@@ -3,13 +3,10 @@
 // the figures are read and the viewer is closed with OK. One run per process, since the peak
 // cannot be reset.
 //   benchMemory <first.jpg> <second.jpg>
-#include "app/aboutBox.h"
 #include "app/appContext.h"
-#include "app/form1.h"
-#include "filelist/dlgListFiles.h"
+#include "app/appWindows.h"
 #include "platform/application.h"
 #include "platform/dialogs.h"
-#include "viewer/dlgView2a.h"
 #include "viewer/paneWidgets.h"
 
 #include <QFile>
@@ -65,14 +62,9 @@ int main(int argc, char** argv) {
     app.setDialogs(&dialogs);
 
     AppContext context(dialogs);
-    TForm1 form1(context);
-    context.Form1 = &form1;
-    TDlg_View_2a view(context, &form1);
-    context.Dlg_View_2a = &view;
-    TDlg_ListFiles listFiles(context, &form1);
-    context.Dlg_ListFiles = &listFiles;
-    TAboutBox aboutBox(context, &form1);
-    context.AboutBox = &aboutBox;
+    AppWindows windows(context);
+    TForm1& form1 = windows.form1();
+    TDlg_View_2a& view = windows.viewer();
     form1.show();
     app.processEvents();
 

@@ -4,10 +4,8 @@
 // list, timed to the picture's first paint.
 //   PAIRVIEW_T0=$(date +%s%N) benchStartup <folder> <file name>
 // Without PAIRVIEW_T0 the process's start time from /proc is used (10 ms steps).
-#include "app/aboutBox.h"
 #include "app/appContext.h"
-#include "app/form1.h"
-#include "filelist/dlgListFiles.h"
+#include "app/appWindows.h"
 #include "platform/application.h"
 #include "platform/directoryList.h"
 #include "platform/fileList.h"
@@ -15,7 +13,6 @@
 #include "platform/qtDialogs.h"
 #include "platform/runningCopyMarker.h"
 #include "platform/shellQt.h"
-#include "viewer/dlgView2a.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -90,14 +87,8 @@ int main(int argc, char** argv) {
     AppContext context(dialogs);
     QtShell shell;
     context.shell = &shell;
-    TForm1 form1(context);
-    context.Form1 = &form1;
-    TDlg_View_2a view(context, &form1);
-    context.Dlg_View_2a = &view;
-    TDlg_ListFiles listFiles(context, &form1);
-    context.Dlg_ListFiles = &listFiles;
-    TAboutBox aboutBox(context, &form1);
-    context.AboutBox = &aboutBox;
+    AppWindows windows(context);
+    TForm1& form1 = windows.form1();
 
     qint64 shownNs = -1;
     qint64 pictureNs = -1;

@@ -1,13 +1,10 @@
 // Program entry: one copy only, the four windows created once and hidden, then the loop.
-#include "app/aboutBox.h"
 #include "app/appContext.h"
-#include "app/form1.h"
-#include "filelist/dlgListFiles.h"
+#include "app/appWindows.h"
 #include "platform/application.h"
 #include "platform/qtDialogs.h"
 #include "platform/runningCopyMarker.h"
 #include "platform/shellQt.h"
-#include "viewer/dlgView2a.h"
 
 #include <memory>
 
@@ -24,16 +21,9 @@ int main(int argc, char** argv) {
     AppContext context(dialogs);
     QtShell shell;
     context.shell = &shell;
-    TForm1 form1(context);
-    context.Form1 = &form1;
-    TDlg_View_2a view(context, &form1);
-    context.Dlg_View_2a = &view;
-    TDlg_ListFiles listFiles(context, &form1);
-    context.Dlg_ListFiles = &listFiles;
-    TAboutBox aboutBox(context, &form1);
-    context.AboutBox = &aboutBox;
+    AppWindows windows(context);
 
-    form1.show();
+    windows.form1().show();
     app.exec();
     return 0;
 }
