@@ -1,5 +1,6 @@
 // The list of remembered files: its rows, its store, ShowList's answer and the preview.
 #include "dlgListFilesTestSupport.h"
+#include "support/fileSizeLimit.h"
 
 #include "util/paths.h"
 
@@ -586,26 +587,6 @@ TEST_F(ListDialogTest, BigPhotoIsDecodedForThePanelOnly) {
 
 // ---------------------------------------------------------------------------------------------
 // A store that cannot be written
-
-// Files the process writes may not grow beyond `bytes`; the write fails instead.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &m_old);
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = m_old;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-
-private:
-    rlimit m_old{};
-    void (*m_oldHandler)(int){};
-};
 
 TEST_F(ListWithThreeFiles, UnwritableStoreIsReportedTheOldOneKeptAndTheCommandStops) {
     const QByteArray before = storeBytes();

@@ -6,6 +6,7 @@
 #include "platform/application.h"
 #include "platform/callThroughNotify.h"
 #include "platform/errors.h"
+#include "support/fileSizeLimit.h"
 #include "support/scriptedDialogs.h"
 
 #include <QDir>
@@ -23,26 +24,6 @@
 #include <unistd.h>
 
 namespace {
-
-// Limits the size of files this process writes, as a full disk would, and restores it.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &m_old);
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = m_old;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-
-private:
-    rlimit m_old{};
-    void (*m_oldHandler)(int){};
-};
 
 // A small tmpfs mounted on a folder for the test's lifetime. Mounting needs CAP_SYS_ADMIN; without
 // it `error` says why.
