@@ -62,7 +62,6 @@ QStringList HeaderTexts() {
 // column early. Such characters go into the grid escaped, behind a visible escape mark that
 // stands for itself only when doubled. Texts without them are kept exactly as they are.
 const QChar EscapeMark(0x241B); // "␛"
-const QString BlockHeaderStart = QStringLiteral("[~~-^v-~COL_");
 
 QString EncodeCell(const QString& text) {
     QString result;
@@ -77,7 +76,7 @@ QString EncodeCell(const QString& text) {
             result += QString(EscapeMark) + QLatin1Char('0');
         else if (ch == EscapeMark)
             result += QString(2, EscapeMark);
-        else if (i == 0 && text.startsWith(BlockHeaderStart))
+        else if (i == 0 && text.startsWith(GridColumnHeaderStart))
             result += QString(EscapeMark) + ch;
         else
             result += ch;

@@ -18,13 +18,12 @@ namespace {
 
 const QString CommonSection = QStringLiteral("~~~COMMON");
 const QString Signature = QStringLiteral("~9977553311");
-const QString ColumnHeaderStart = QStringLiteral("[~~-^v-~COL_");
 const QString DefaultFontName = QStringLiteral("MS Sans Serif");
 constexpr int DefaultFontSize = 8;
 const QLatin1String LineEnd("\r\n");
 
 QString columnSectionName(int col) {
-    return QStringLiteral("~~-^v-~COL_") + QString::number(col);
+    return GridColumnHeaderStart.mid(1) + QString::number(col);
 }
 
 QString columnHeader(int col) {
@@ -106,10 +105,10 @@ struct ColumnBlocks {
 
     ColumnBlocks(const QStringList& lines, int cols)
         : firstHeader(cols, -1) {
-        const qsizetype prefix = ColumnHeaderStart.size();
+        const qsizetype prefix = GridColumnHeaderStart.size();
         for (qsizetype i = 0; i < lines.size(); ++i) {
             const QString& line = lines.at(i);
-            if (!line.startsWith(ColumnHeaderStart))
+            if (!line.startsWith(GridColumnHeaderStart))
                 continue;
             blockStarts.push_back(i);
             if (!line.endsWith(QLatin1Char(']')))
@@ -342,7 +341,7 @@ bool ExtractSection(QString name, QStringList* lines) {
     if (lines->isEmpty())
         return false;
     const auto next = std::find_if(lines->begin(), lines->end(), [](const QString& line) {
-        return line.startsWith(ColumnHeaderStart);
+        return line.startsWith(GridColumnHeaderStart);
     });
     lines->erase(next, lines->end());
     return true;

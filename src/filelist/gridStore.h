@@ -16,6 +16,10 @@ class StringGrid;
 //
 // Every function accepts a null grid and then does nothing and returns false or 0.
 
+// How every column block's header line starts; a cell text that starts the same way would end
+// its column early on loading.
+inline const QString GridColumnHeaderStart = QStringLiteral("[~~-^v-~COL_");
+
 // GridFitColWidths, then GridFitRowHeight; true unless the grid is null.
 bool GridFit(StringGrid* grid, bool hideWhileWorking, int minRowHeight, QChar heightChar,
              QChar widthChar);
