@@ -316,8 +316,14 @@ void TDlg_ListFiles::showEvent(QShowEvent* event) {
 
 bool TDlg_ListFiles::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_imageArea && event->type() == QEvent::Resize && !m_previewPath.isEmpty()) {
+        // A reduced decode is at least as big as the panel it was made for, and often bigger:
+        // only a panel that outgrows both the old bound and the picture needs a new one.
         const QSize bound = previewBound();
-        if (bound.width() > m_previewBound.width() || bound.height() > m_previewBound.height())
+        const QSize decoded = ImageView->picture().size();
+        const bool outgrown =
+            bound.width() > m_previewBound.width() || bound.height() > m_previewBound.height();
+        const bool covered = bound.width() <= decoded.width() && bound.height() <= decoded.height();
+        if (outgrown && !covered)
             m_sharpen->start();
     }
     return QDialog::eventFilter(watched, event);
