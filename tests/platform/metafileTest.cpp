@@ -2,6 +2,7 @@
 #include "platform/metafile.h"
 #include "platform/errors.h"
 #include "platform/pictureLoader.h"
+#include "support/errorOf.h"
 #include "util/printers.h"
 
 #include <QFile>
@@ -14,15 +15,6 @@
 #include <initializer_list>
 
 namespace {
-
-QString ErrorOf(const std::function<void()>& load) {
-    try {
-        load();
-    } catch (const PairviewError& error) {
-        return error.text();
-    }
-    return QStringLiteral("(no error)");
-}
 
 const QString kInvalid = QStringLiteral("Metafile is not valid");
 

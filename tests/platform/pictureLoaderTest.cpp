@@ -3,6 +3,7 @@
 #include "platform/pictureLoader.h"
 #include "platform/errors.h"
 #include "platform/jpegDecoder.h"
+#include "support/errorOf.h"
 #include "util/printers.h"
 
 #include <QBuffer>
@@ -97,16 +98,6 @@ QImage SourcePicture(int width, int height) {
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "colour " << std::hex << (actual & 0xFFFFFF)
                                          << ", expected " << (expected & 0xFFFFFF);
-}
-
-// The message text for the error the loader is expected to throw.
-QString ErrorOf(const std::function<void()>& load) {
-    try {
-        load();
-    } catch (const PairviewError& error) {
-        return error.text();
-    }
-    return QStringLiteral("(no error)");
 }
 
 class PictureLoaderTest : public ::testing::Test {
