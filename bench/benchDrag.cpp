@@ -2,8 +2,8 @@
 // moves both pictures, and the repaint of both panes of a 1600 x 1000 viewer. The cost must not
 // depend on the size of the photos, so it is measured with 1- and 24-megapixel pictures.
 #include "app/appContext.h"
-#include "platform/application.h"
-#include "platform/dialogs.h"
+#include "app/application.h"
+#include "dialogs/dialogs.h"
 #include "viewer/dlgView2a.h"
 #include "viewer/paneWidgets.h"
 

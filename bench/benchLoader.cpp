@@ -3,7 +3,7 @@
 //
 // The photo-like fixtures come from bench/makeData, whose folder is the one argument left after
 // Google Benchmark's own options (bench/run passes it).
-#include "platform/pictureLoader.h"
+#include "picture/pictureLoader.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -5,8 +5,8 @@
 //   benchMemory <first.jpg> <second.jpg>
 #include "app/appContext.h"
 #include "app/appWindows.h"
-#include "platform/application.h"
-#include "platform/dialogs.h"
+#include "app/application.h"
+#include "dialogs/dialogs.h"
 #include "viewer/paneWidgets.h"
 
 #include <QFile>

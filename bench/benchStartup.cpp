@@ -6,13 +6,13 @@
 // Without PAIRVIEW_T0 the process's start time from /proc is used (10 ms steps).
 #include "app/appContext.h"
 #include "app/appWindows.h"
-#include "platform/application.h"
-#include "platform/directoryList.h"
-#include "platform/fileList.h"
-#include "platform/pictureControl.h"
-#include "platform/qtDialogs.h"
-#include "platform/runningCopyMarker.h"
-#include "platform/shellQt.h"
+#include "app/application.h"
+#include "dialogs/qtDialogs.h"
+#include "system/runningCopyMarker.h"
+#include "system/shellQt.h"
+#include "widgets/directoryList.h"
+#include "widgets/fileList.h"
+#include "widgets/pictureControl.h"
 
 #include <QElapsedTimer>
 #include <QFile>

@@ -10,8 +10,8 @@
 // libFuzzer only sees coverage inside libjpeg when libjpeg is built with
 // -fsanitize=address,undefined,fuzzer-no-link as well: configure with PKG_CONFIG_PATH naming a
 // libjpeg.pc for such a static build ("Libs: -L<dir> -ljpeg").
-#include "platform/errors.h"
-#include "platform/jpegDecoder.h"
+#include "picture/jpegDecoder.h"
+#include "util/errors.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
 // The WMF and EMF renderers on arbitrary bytes; the first byte chooses which.
-#include "platform/errors.h"
-#include "platform/metafile.h"
+#include "picture/metafile.h"
+#include "util/errors.h"
 
 #include <QByteArray>
 #include <QGuiApplication>

@@ -4,9 +4,9 @@
 //   - a column received other texts than ExtractSection cuts for it from the same lines;
 //   - an accepted store does not come back the same after saving it again and loading the copy;
 //   - ExtractSection gives anything but the lines after a header, up to the next column block.
-#include "filelist/gridStore.h"
-#include "platform/errors.h"
-#include "platform/stringGrid.h"
+#include "grid/gridStore.h"
+#include "grid/stringGrid.h"
+#include "util/errors.h"
 
 #include <QByteArray>
 #include <QFile>

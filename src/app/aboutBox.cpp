@@ -1,10 +1,10 @@
 #include "app/aboutBox.h"
 
 #include "app/appContext.h"
-#include "platform/bevelPanel.h"
-#include "platform/pictureControl.h"
-#include "platform/shell.h"
-#include "util/launch.h"
+#include "app/launch.h"
+#include "system/shell.h"
+#include "widgets/bevelPanel.h"
+#include "widgets/pictureControl.h"
 
 #include <QGroupBox>
 #include <QLabel>

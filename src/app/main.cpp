@@ -1,10 +1,10 @@
 // Program entry: one copy only, the four windows created once and hidden, then the loop.
 #include "app/appContext.h"
 #include "app/appWindows.h"
-#include "platform/application.h"
-#include "platform/qtDialogs.h"
-#include "platform/runningCopyMarker.h"
-#include "platform/shellQt.h"
+#include "app/application.h"
+#include "dialogs/qtDialogs.h"
+#include "system/runningCopyMarker.h"
+#include "system/shellQt.h"
 
 #include <memory>
 

@@ -1,18 +1,19 @@
 #include "filelist/dlgListFiles.h"
 
 #include "app/appContext.h"
-#include "filelist/gridStore.h"
-#include "platform/callThroughNotify.h"
-#include "platform/dialogs.h"
-#include "platform/errors.h"
-#include "platform/pictureControl.h"
-#include "platform/pictureLoader.h"
-#include "platform/stringGrid.h"
-#include "platform/stringGridView.h"
+#include "dialogs/askUser.h"
+#include "dialogs/dialogs.h"
+#include "grid/gridStore.h"
+#include "grid/stringGrid.h"
+#include "grid/stringGridView.h"
+#include "picture/pictureLoader.h"
+#include "util/callThroughNotify.h"
+#include "util/errors.h"
 #include "util/fileHelpers.h"
 #include "util/paths.h"
 #include "util/programDir.h"
 #include "util/textUtils.h"
+#include "widgets/pictureControl.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/bevelPanel.h"
+#include "widgets/bevelPanel.h"
 
 #include <QDialog>
 #include <QString>

@@ -1,14 +1,10 @@
 #include "util/fileHelpers.h"
 
-#include "platform/dialogs.h"
-#include "util/numbers.h"
 #include "util/paths.h"
 #include "util/textUtils.h"
 
 #include <QFile>
 #include <QFileInfo>
-
-#include <optional>
 
 namespace {
 
@@ -58,30 +54,6 @@ QStringList FileTypeFilters(const QString& typeList) {
     return filters;
 }
 
-QString AskFileName(Dialogs& dialogs, QString initialFolder, QString proposedName, QString mask,
-                    QString title) {
-    TrimSpaces(title);
-    TrimSpaces(initialFolder);
-    TrimSpaces(proposedName);
-    TrimSpaces(mask);
-
-    OpenFileRequest request;
-    request.title = title;
-    if (!initialFolder.isEmpty()) {
-        request.folder = initialFolder;
-        request.fileName = NamePart(proposedName);
-    } else {
-        request.folder = FolderPart(proposedName);
-        request.fileName = proposedName;
-    }
-    request.filters = FileTypeFilters(FileTypeList(mask, request.fileName));
-    request.selectedFilter = 0;
-
-    QString result;
-    TrimmedCopy(dialogs.openFile(request), result);
-    return result;
-}
-
 // The size is 64-bit, so files of 2 GiB and more give their true size rather than a wrapped
 // or capped one.
 qint64 FileSizeOf(QString path) {
@@ -96,18 +68,4 @@ qint64 FileSizeOf(QString path) {
     if (!file.open(QIODevice::ReadOnly))
         return 0;
     return qMax<qint64>(file.size(), 0);
-}
-
-bool AskInteger(Dialogs& dialogs, const QString& caption, const QString& prompt, int& value,
-                int defaultValue) {
-    value = defaultValue;
-    const std::optional<QString> answer =
-        dialogs.inputText(caption, prompt, QString::number(defaultValue), 255);
-    if (!answer)
-        return false;
-    int number = 0;
-    if (!TextToInt(Trimmed(*answer), number))
-        return false; // value still holds the default
-    value = number;
-    return true;
 }

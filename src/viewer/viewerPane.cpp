@@ -1,6 +1,6 @@
 #include "viewer/viewerPane.h"
 
-#include "platform/pictureLoader.h"
+#include "picture/pictureLoader.h"
 #include "util/paths.h"
 #include "viewer/paneState.h"
 #include "viewer/paneWidgets.h"

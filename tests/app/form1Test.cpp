@@ -2,12 +2,12 @@
 // their shortcuts.
 #include "form1TestSupport.h"
 
-#include "platform/bevelPanel.h"
-#include "platform/driveComboBox.h"
-#include "platform/pictureControl.h"
-#include "platform/scrollBox.h"
-#include "platform/splitter.h"
 #include "util/programDir.h"
+#include "widgets/bevelPanel.h"
+#include "widgets/driveComboBox.h"
+#include "widgets/pictureControl.h"
+#include "widgets/scrollBox.h"
+#include "widgets/splitter.h"
 
 #include <QAction>
 #include <QCheckBox>

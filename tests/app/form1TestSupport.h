@@ -2,13 +2,13 @@
 
 #include "app/aboutBox.h"
 #include "app/appContext.h"
+#include "app/application.h"
 #include "app/form1.h"
 #include "filelist/dlgListFiles.h"
-#include "platform/application.h"
-#include "platform/directoryList.h"
-#include "platform/fileList.h"
 #include "support/scriptedDialogs.h"
 #include "viewer/dlgView2a.h"
+#include "widgets/directoryList.h"
+#include "widgets/fileList.h"
 
 #include <QApplication>
 #include <QImage>

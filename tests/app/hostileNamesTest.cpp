@@ -2,8 +2,8 @@
 // lists them, shows them and hands them to the comparison viewer exactly as they are.
 #include "form1TestSupport.h"
 
-#include "platform/pictureControl.h"
 #include "viewer/paneWidgets.h"
+#include "widgets/pictureControl.h"
 
 #include <QLabel>
 

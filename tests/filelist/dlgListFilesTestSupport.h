@@ -1,14 +1,14 @@
 #pragma once
 
 #include "app/appContext.h"
+#include "app/application.h"
 #include "filelist/dlgListFiles.h"
-#include "filelist/gridStore.h"
-#include "platform/application.h"
-#include "platform/pictureControl.h"
-#include "platform/stringGrid.h"
-#include "platform/stringGridView.h"
+#include "grid/gridStore.h"
+#include "grid/stringGrid.h"
+#include "grid/stringGridView.h"
 #include "support/scriptedDialogs.h"
 #include "util/programDir.h"
+#include "widgets/pictureControl.h"
 
 #include <QApplication>
 #include <QCheckBox>

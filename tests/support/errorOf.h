@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/errors.h"
+#include "util/errors.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 // One QApplication for the whole test executable, on the offscreen platform unless the caller
 // chose another.
-#include "platform/application.h"
+#include "app/application.h"
 
 #include <QStandardPaths>
 

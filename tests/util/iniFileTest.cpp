@@ -1,5 +1,5 @@
 #include "util/iniFile.h"
-#include "printers.h"
+#include "support/printers.h"
 
 #include <QByteArray>
 #include <QDir>

@@ -1,5 +1,5 @@
 #include "util/numbers.h"
-#include "printers.h"
+#include "support/printers.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "util/textUtils.h"
 
-#include "printers.h"
+#include "support/printers.h"
 #include <QStringEncoder>
 
 #include <gtest/gtest.h>

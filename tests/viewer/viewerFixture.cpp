@@ -1,6 +1,6 @@
 #include "viewerFixture.h"
 
-#include "platform/application.h"
+#include "app/application.h"
 #include "viewer/paneWidgets.h"
 
 #include <QImage>

@@ -1,7 +1,7 @@
 // The viewer window's make-up and the opening of a pair.
 #include "viewerFixture.h"
 
-#include "platform/errors.h"
+#include "util/errors.h"
 #include "viewer/paneWidgets.h"
 
 #include <QClipboard>

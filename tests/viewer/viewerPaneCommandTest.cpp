@@ -2,9 +2,9 @@
 #include "viewerFixture.h"
 
 #include "filelist/dlgListFiles.h"
-#include "filelist/gridStore.h"
-#include "platform/stringGrid.h"
-#include "platform/stringGridView.h"
+#include "grid/gridStore.h"
+#include "grid/stringGrid.h"
+#include "grid/stringGridView.h"
 #include "util/programDir.h"
 #include "viewer/paneWidgets.h"
 

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "util/errors.h"
+
+// Errors that several picture decoders give in the same words.
+
+inline PairviewError PictureTooLargeError(qint64 width, qint64 height) {
+    return PairviewError(
+        QStringLiteral("Picture is too large to show (%1 x %2 pixels)").arg(width).arg(height));
+}
+
+inline PairviewError PictureOutOfMemoryError(qint64 width, qint64 height) {
+    return PairviewError(
+        QStringLiteral("Not enough memory for a %1 x %2 picture").arg(width).arg(height));
+}

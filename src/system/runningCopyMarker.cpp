@@ -1,0 +1,103 @@
+#include "system/runningCopyMarker.h"
+
+#include "dialogs/dialogs.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QString FileNameOf(const QString& path) {
+    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+} // namespace
+
+QString RunningCopyMarkerName(const QString& executablePath) {
+    const QString fileName = FileNameOf(executablePath);
+    const qsizetype stop = fileName.lastIndexOf(QLatin1Char('.'));
+    const QString name = stop < 0 ? fileName : fileName.left(stop);
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+        return fileName;
+    return name;
+}
+
+bool PreparePrivateFolder(const QString& folder) {
+    const QByteArray native = QFile::encodeName(folder);
+    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
+        return false;
+    // lstat, not stat: a link planted in the folder's place must not lead the marker elsewhere.
+    struct stat info {};
+    if (::lstat(native.constData(), &info) != 0)
+        return false;
+    return S_ISDIR(info.st_mode) && info.st_uid == ::getuid() && (info.st_mode & 022) == 0;
+}
+
+QString RunningCopyMarkerFolder() {
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (runtime.startsWith(QLatin1Char('/')) && QFileInfo(runtime).isDir())
+        return runtime;
+    const QString fallback = QStringLiteral("/tmp/pairview-%1").arg(::getuid());
+    return PreparePrivateFolder(fallback) ? fallback : QString();
+}
+
+MarkerOutcome TakeRunningCopyMarker(const QString& folder, const QString& name) {
+    if (folder.isEmpty() || name.isEmpty())
+        return MarkerOutcome::Failed;
+    QString path = folder;
+    if (!path.endsWith(QLatin1Char('/')))
+        path += QLatin1Char('/');
+    path += name;
+
+    // O_NONBLOCK so that a FIFO in the marker's place cannot hang the start; O_NOFOLLOW so that a
+    // link there is refused rather than followed.
+    const int fd =
+        ::open(QFile::encodeName(path).constData(),
+               O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0600);
+    if (fd < 0)
+        return MarkerOutcome::Failed;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return MarkerOutcome::Failed;
+    }
+    int locked;
+    do {
+        locked = ::flock(fd, LOCK_EX | LOCK_NB);
+    } while (locked != 0 && errno == EINTR);
+    if (locked == 0)
+        return MarkerOutcome::Taken; // the descriptor is kept open on purpose: it is the marker
+    const bool heldElsewhere = errno == EWOULDBLOCK;
+    ::close(fd);
+    return heldElsewhere ? MarkerOutcome::HeldByAnotherCopy : MarkerOutcome::Failed;
+}
+
+bool CheckSingleInstance(bool showMessages, Dialogs& dialogs, const QString& executablePath,
+                         const QString& markerFolder) {
+    switch (TakeRunningCopyMarker(markerFolder, RunningCopyMarkerName(executablePath))) {
+    case MarkerOutcome::Taken:
+        return true;
+    case MarkerOutcome::HeldByAnotherCopy:
+        if (showMessages)
+            dialogs.message(QStringLiteral("Одна копия приложения : \"") +
+                            FileNameOf(executablePath) + QStringLiteral("\" - уже работает"));
+        return false;
+    case MarkerOutcome::Failed:
+        break;
+    }
+    if (showMessages)
+        dialogs.message(QStringLiteral("Ошибка выделения памяти"));
+    return false;
+}
+
+bool CheckSingleInstance(bool showMessages, Dialogs& dialogs) {
+    return CheckSingleInstance(showMessages, dialogs, QCoreApplication::applicationFilePath(),
+                               RunningCopyMarkerFolder());
+}

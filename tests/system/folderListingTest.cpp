@@ -1,0 +1,70 @@
+#include "system/folderListing.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace {
+
+void Touch(const QString& path) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+}
+
+TEST(ListFolderFiles, TakesOrdinaryVisibleFilesMatchingTheMaskWithoutRegardToCaseSortedByName) {
+    QTemporaryDir dir;
+    for (const char* name : {"b.jpg", "A.JPG", "c.Jpg", "d.jpeg", "e.jpg.txt", "jpg", ".hidden.jpg",
+                             "Б.jpg", "a2.jpg"})
+        Touch(dir.filePath(name));
+    ASSERT_TRUE(QDir(dir.path()).mkdir("folder.jpg"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath("pipe.jpg")).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(dir.filePath("b.jpg"), dir.filePath("link.jpg")));
+    ASSERT_TRUE(QFile::link(dir.filePath("gone"), dir.filePath("broken.jpg")));
+
+    EXPECT_EQ(ListFolderFiles(dir.path(), "*.jpg"),
+              QStringList({"A.JPG", "a2.jpg", "b.jpg", "c.Jpg", "link.jpg", "Б.jpg"}));
+}
+
+TEST(ListFolderFiles, MissingFolderGivesNothing) {
+    QTemporaryDir dir;
+    EXPECT_TRUE(ListFolderFiles(dir.filePath("missing"), "*.jpg").isEmpty());
+}
+
+TEST(ListSubfolders, LeavesOutFilesAndHiddenFolders) {
+    QTemporaryDir dir;
+    for (const char* name : {"b", "A", ".cache", "c"})
+        ASSERT_TRUE(QDir(dir.path()).mkdir(name));
+    Touch(dir.filePath("file"));
+    EXPECT_EQ(ListSubfolders(dir.path()), QStringList({"A", "b", "c"}));
+}
+
+TEST(JoinPath, AddsOneSlashOnlyWhereNeeded) {
+    EXPECT_EQ(JoinPath("/home/ann", "a.jpg"), "/home/ann/a.jpg");
+    EXPECT_EQ(JoinPath("/home/ann/", "a.jpg"), "/home/ann/a.jpg");
+    EXPECT_EQ(JoinPath("/", "a.jpg"), "/a.jpg");
+    EXPECT_EQ(JoinPath("", "a.jpg"), "a.jpg");
+}
+
+TEST(FolderChain, RunsFromTheRootDownToTheFolder) {
+    EXPECT_EQ(FolderChain("/"), QStringList{"/"});
+    EXPECT_EQ(FolderChain("/home/ann/"), QStringList({"/", "/home", "/home/ann"}));
+    EXPECT_EQ(FolderChain("/home/./ann/../bob"), QStringList({"/", "/home", "/home/bob"}));
+}
+
+TEST(RealVolumes, AlwaysHoldTheRootAndNoSystemMounts) {
+    const QList<Volume> volumes = RealVolumes();
+    ASSERT_FALSE(volumes.isEmpty());
+    EXPECT_EQ(volumes.first().root, "/");
+    for (const Volume& volume : volumes) {
+        EXPECT_FALSE(volume.root.startsWith("/proc")) << volume.root.toStdString();
+        EXPECT_FALSE(volume.root.startsWith("/sys")) << volume.root.toStdString();
+        EXPECT_FALSE(volume.root == "/dev" || volume.root.startsWith("/dev/"))
+            << volume.root.toStdString();
+    }
+}
+
+} // namespace
