@@ -1,20 +1,22 @@
 #include "picture/jpegDecoder.h"
 
+#include "picture/exifOrientation.h"
+#include "picture/pictureBuffers.h"
 #include "picture/pictureErrors.h"
 #include "util/errors.h"
 
 #include <QColor>
 
 #include <algorithm>
+#include <atomic>
 #include <csetjmp>
 #include <cstdio> // jpeglib.h needs FILE declared first
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 
 #include <jerror.h>
 #include <jpeglib.h>
-
-#include <sys/mman.h>
 
 namespace {
 
@@ -32,24 +34,7 @@ constexpr qint64 kDecoderWorkingBytes = qint64(64) << 20;
 // Rows handed to libjpeg per call; more than it returns at once for any sampling.
 constexpr int kRowsPerCall = 16;
 
-// A big photo's pixels are written once, page after page: on 4 KiB pages the kernel's fault
-// handling costs nearly as much as the decoding, and two decodes at once queue on it.
-// Transparent huge pages take 512 of those faults at a time.
-constexpr qsizetype kHugePage = qsizetype(2) << 20;
-
-QImage NewPictureImage(int width, int height, QImage::Format format) {
-    const qsizetype stride = (qsizetype(width) * 4 + 3) & ~qsizetype(3);
-    const qsizetype bytes = stride * height;
-    if (format != QImage::Format_RGB32 || bytes < 4 * kHugePage)
-        return QImage(width, height, format);
-    void* buffer = nullptr;
-    if (posix_memalign(&buffer, kHugePage, (bytes + kHugePage - 1) & ~(kHugePage - 1)) != 0)
-        return QImage();
-    madvise(buffer, bytes, MADV_HUGEPAGE); // a hint only; plain pages work as well
-    return QImage(static_cast<uchar*>(buffer), width, height, stride, format, std::free, buffer);
-}
-
-enum class Outcome { Decoded, DecoderError, TooLarge, TooManyScans, NoMemory };
+enum class Outcome { Decoded, DecoderError, TooLarge, TooManyScans, NoMemory, Cancelled };
 
 // What the header tells about a file decoded at a given bound.
 struct ScanLayout {
@@ -96,6 +81,7 @@ struct DecodeJob {
     QImage* image;     // owned by the caller
     // The caller's copy of the file, when it may go once libjpeg has read it to the end.
     QByteArray* releasable;
+    const std::atomic<bool>* cancel; // may be null
     ScanLayout layout;
 
     Outcome outcome;
@@ -123,12 +109,115 @@ void LeaveDecoder(j_common_ptr cinfo) {
 // Warnings (a truncated file, corrupt data) are not errors here, and the program keeps no log.
 void DropMessage(j_common_ptr) {}
 
-void CheckScanCount(j_common_ptr cinfo) {
+bool CancelRequested(const DecodeJob& job) {
+    return job.cancel && job.cancel->load(std::memory_order_relaxed);
+}
+
+// Also called while a file of several scans is read whole, before the first row comes out.
+void CheckProgress(j_common_ptr cinfo) {
     auto* dinfo = reinterpret_cast<j_decompress_ptr>(cinfo);
+    DecodeJob* job = JobOf(cinfo);
     if (dinfo->input_scan_number > kMaxJpegScans) {
-        JobOf(cinfo)->outcome = Outcome::TooManyScans;
-        std::longjmp(JobOf(cinfo)->errors.jump, 1);
+        job->outcome = Outcome::TooManyScans;
+        std::longjmp(job->errors.jump, 1);
     }
+    if (CancelRequested(*job)) {
+        job->outcome = Outcome::Cancelled;
+        std::longjmp(job->errors.jump, 1);
+    }
+}
+
+// The turn the file's EXIF block asks for; None without one.
+ExifTurn TurnOf(const jpeg_decompress_struct& cinfo) {
+    for (jpeg_saved_marker_ptr marker = cinfo.marker_list; marker; marker = marker->next) {
+        if (marker->marker == JPEG_APP0 + 1 && marker->data_length >= 6 &&
+            std::memcmp(marker->data, "Exif\0\0", 6) == 0)
+            return ExifOrientation(marker->data, marker->data_length);
+    }
+    return ExifTurn::None;
+}
+
+// Where decoded rows land in the turned picture: the pixel at column x of row y goes to
+// origin(y) + x * step.
+struct Placement {
+    uchar* bits;
+    qsizetype stride;
+    int bytesPerPixel;
+    ExifTurn turn;
+    qsizetype width; // of the picture as stored
+    qsizetype height;
+
+    uchar* origin(qsizetype y) const {
+        const qsizetype px = bytesPerPixel;
+        switch (turn) {
+        case ExifTurn::None:
+            return bits + y * stride;
+        case ExifTurn::MirrorHorizontal:
+            return bits + y * stride + (width - 1) * px;
+        case ExifTurn::Rotate180:
+            return bits + (height - 1 - y) * stride + (width - 1) * px;
+        case ExifTurn::MirrorVertical:
+            return bits + (height - 1 - y) * stride;
+        case ExifTurn::Transpose:
+            return bits + y * px;
+        case ExifTurn::Rotate90Cw:
+            return bits + (height - 1 - y) * px;
+        case ExifTurn::Transverse:
+            return bits + (width - 1) * stride + (height - 1 - y) * px;
+        case ExifTurn::Rotate270Cw:
+            return bits + (width - 1) * stride + y * px;
+        }
+        return bits;
+    }
+
+    qsizetype step() const {
+        switch (turn) {
+        case ExifTurn::MirrorHorizontal:
+        case ExifTurn::Rotate180:
+            return -bytesPerPixel;
+        case ExifTurn::Transpose:
+        case ExifTurn::Rotate90Cw:
+            return stride;
+        case ExifTurn::Transverse:
+        case ExifTurn::Rotate270Cw:
+            return -stride;
+        default:
+            return bytesPerPixel;
+        }
+    }
+};
+
+template <typename Pixel>
+void PlaceRowsAs(const Placement& place, JSAMPARRAY rows, JDIMENSION count, JDIMENSION firstRow) {
+    const qsizetype step = place.step();
+    uchar* origins[kRowsPerCall];
+    for (JDIMENSION i = 0; i < count; ++i)
+        origins[i] = place.origin(qsizetype(firstRow + i));
+    const auto width = JDIMENSION(place.width);
+    if (SwapsSides(place.turn)) {
+        // Column x of the band becomes one short run of a row of the picture: go across the
+        // band so that each run is written whole.
+        for (JDIMENSION x = 0; x < width; ++x) {
+            for (JDIMENSION i = 0; i < count; ++i) {
+                *reinterpret_cast<Pixel*>(origins[i] + qsizetype(x) * step) =
+                    reinterpret_cast<const Pixel*>(rows[i])[x];
+            }
+        }
+        return;
+    }
+    for (JDIMENSION i = 0; i < count; ++i) {
+        const auto* from = reinterpret_cast<const Pixel*>(rows[i]);
+        uchar* to = origins[i];
+        for (JDIMENSION x = 0; x < width; ++x, to += step)
+            *reinterpret_cast<Pixel*>(to) = from[x];
+    }
+}
+
+void PlaceRows(const Placement& place, JSAMPARRAY rows, JDIMENSION count, JDIMENSION firstRow) {
+    if (place.bytesPerPixel == 1)
+        PlaceRowsAs<uchar>(place, rows, count, firstRow);
+    else
+        PlaceRowsAs<quint32>(place, rows, count, firstRow);
 }
 
 inline int Div255(int v) {
@@ -207,7 +296,10 @@ void RunDecoder(DecodeJob* job) {
     jpeg_create_decompress(cinfo);
     cinfo->progress = &job->progress;
     jpeg_mem_src(cinfo, job->data, static_cast<unsigned long>(job->size));
+    jpeg_save_markers(cinfo, JPEG_APP0 + 1, 0xFFFF);
     jpeg_read_header(cinfo, TRUE);
+    const ExifTurn turn = TurnOf(*cinfo);
+    const bool swapsSides = SwapsSides(turn);
     cinfo->do_block_smoothing = job->smoothBlocks ? TRUE : FALSE;
 
     const bool cmyk = cinfo->jpeg_color_space == JCS_CMYK || cinfo->jpeg_color_space == JCS_YCCK;
@@ -226,7 +318,10 @@ void RunDecoder(DecodeJob* job) {
         cinfo->out_color_space = cmyk ? JCS_CMYK : kRgb32Layout;
     }
 
-    if (job->boundWidth > 0 && job->boundHeight > 0)
+    // The bound is for the picture as shown, turned.
+    if (job->boundWidth > 0 && job->boundHeight > 0 && swapsSides)
+        ChooseScale(cinfo, job->boundHeight, job->boundWidth);
+    else if (job->boundWidth > 0 && job->boundHeight > 0)
         ChooseScale(cinfo, job->boundWidth, job->boundHeight);
     else
         jpeg_calc_output_dimensions(cinfo);
@@ -255,7 +350,9 @@ void RunDecoder(DecodeJob* job) {
     // the allowance covers its row buffers and tables.
     cinfo->mem->max_memory_to_use = static_cast<long>(job->maxBytes + kDecoderWorkingBytes);
 
-    *job->image = NewPictureImage(int(cinfo->output_width), int(cinfo->output_height),
+    const int shownWidth = int(swapsSides ? cinfo->output_height : cinfo->output_width);
+    const int shownHeight = int(swapsSides ? cinfo->output_width : cinfo->output_height);
+    *job->image = NewPictureImage(shownWidth, shownHeight,
                                   quantizing ? QImage::Format_Indexed8 : QImage::Format_RGB32);
     if (job->image->isNull()) {
         job->outcome = Outcome::NoMemory;
@@ -273,12 +370,30 @@ void RunDecoder(DecodeJob* job) {
     uchar* const bits = job->image->bits();
     const qsizetype stride = job->image->bytesPerLine();
     const JDIMENSION height = cinfo->output_height;
+    const int bytesPerPixel = quantizing ? 1 : 4;
+    // A turned picture is decoded a band at a time beside it and put in place from there;
+    // an upright one straight into its rows.
+    const Placement placement{bits,
+                              stride,
+                              bytesPerPixel,
+                              turn,
+                              qsizetype(cinfo->output_width),
+                              qsizetype(cinfo->output_height)};
+    JSAMPARRAY band = nullptr;
+    if (turn != ExifTurn::None)
+        band = (*cinfo->mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(cinfo), JPOOL_IMAGE,
+                                           cinfo->output_width * JDIMENSION(bytesPerPixel),
+                                           kRowsPerCall);
     JSAMPROW rows[kRowsPerCall];
     while (cinfo->output_scanline < height) {
+        if (CancelRequested(*job)) {
+            job->outcome = Outcome::Cancelled;
+            return;
+        }
         const JDIMENSION first = cinfo->output_scanline;
         const JDIMENSION wanted = std::min<JDIMENSION>(kRowsPerCall, height - first);
         for (JDIMENSION i = 0; i < wanted; ++i)
-            rows[i] = bits + qsizetype(first + i) * stride;
+            rows[i] = band ? band[i] : bits + qsizetype(first + i) * stride;
         const JDIMENSION got = jpeg_read_scanlines(cinfo, rows, wanted);
         if (got == 0)
             break; // cannot happen with an in-memory source; never spin
@@ -286,6 +401,8 @@ void RunDecoder(DecodeJob* job) {
             for (JDIMENSION i = 0; i < got; ++i)
                 ConvertCmykRowInPlace(rows[i], cinfo->output_width, cinfo->saw_Adobe_marker);
         }
+        if (band)
+            PlaceRows(placement, rows, got, first);
     }
     // Whatever follows the last row (trailing markers, garbage) cannot change the picture, so
     // it is not read: jpeg_destroy_decompress releases the rest.
@@ -390,7 +507,7 @@ void Run(DecodeJob& job, QImage& image, const uchar* data, std::size_t size,
     job.cinfo.err = jpeg_std_error(&job.errors.pub);
     job.errors.pub.error_exit = LeaveDecoder;
     job.errors.pub.output_message = DropMessage;
-    job.progress.progress_monitor = CheckScanCount;
+    job.progress.progress_monitor = CheckProgress;
     job.data = data;
     job.size = size;
     job.depth = options.depth;
@@ -401,6 +518,7 @@ void Run(DecodeJob& job, QImage& image, const uchar* data, std::size_t size,
     job.smoothBlocks = smoothBlocks;
     job.image = &image;
     job.releasable = releasable;
+    job.cancel = options.cancel;
     job.outcome = Outcome::Decoded;
 
     DecompressorGuard guard{&job.cinfo};
@@ -423,6 +541,8 @@ QImage Decode(const uchar* data, std::size_t size, const JpegDecodeOptions& opti
     case Outcome::TooManyScans:
         throw PairviewError(
             QStringLiteral("JPEG file has more than %1 scans and is not shown").arg(kMaxJpegScans));
+    case Outcome::Cancelled:
+        throw PictureLoadCancelled();
     case Outcome::NoMemory:
         break;
     }

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QSize>
 
+#include <atomic>
 #include <cstddef>
 
 // A file with more scans than this is refused: every scan is another pass over the whole
@@ -20,12 +21,15 @@ struct JpegDecodeOptions {
     // Counts the decoder's whole-picture buffers too: progressive coefficients, the palette
     // quantizer's second pass.
     qint64 maxPictureBytes{kMaxPictureBytes};
+    // When set, the decode stops at its next band of rows and throws PictureLoadCancelled.
+    const std::atomic<bool>* cancel{nullptr};
 };
 
-// Decodes a JPEG held in memory: Format_RGB32 in true colour, Format_Indexed8 with the
-// decoder's own 256-colour palette for Palette256. Warnings (a truncated file, corrupt entropy
-// data) keep what could be decoded. Throws PairviewError "JPEG error #N" with the decoder's
-// message number for a fatal error, and a plain text for a picture beyond maxPictureBytes.
+// Decodes a JPEG held in memory, turned as its EXIF orientation asks: Format_RGB32 in true colour,
+// Format_Indexed8 with the decoder's own 256-colour palette for Palette256. Warnings (a truncated
+// file, corrupt entropy data) keep what could be decoded. Throws PairviewError "JPEG error #N" with
+// the decoder's message number for a fatal error, and a plain text for a picture beyond
+// maxPictureBytes.
 QImage DecodeJpeg(const uchar* data, std::size_t size, const JpegDecodeOptions& options = {});
 
 inline QImage DecodeJpeg(const QByteArray& data, const JpegDecodeOptions& options = {}) {

@@ -82,7 +82,8 @@ QImage ReadWithQt(const QByteArray& bytes, const char* format, const QString& in
     return image;
 }
 
-QImage Load(const QString& path, ColourDepth depth, const QSize& coverBound) {
+QImage Load(const QString& path, ColourDepth depth, const QSize& coverBound,
+            const std::atomic<bool>* cancel = nullptr) {
     const PictureKind kind = KindOf(path);
     QByteArray bytes = ReadPictureFile(path);
     switch (kind) {
@@ -90,6 +91,7 @@ QImage Load(const QString& path, ColourDepth depth, const QSize& coverBound) {
         JpegDecodeOptions options;
         options.depth = depth;
         options.coverBound = coverBound;
+        options.cancel = cancel;
         return DecodeJpeg(std::move(bytes), options);
     }
     case PictureKind::Bitmap:
@@ -113,6 +115,10 @@ ColourDepth ScreenColourDepth() {
 
 QImage LoadPicture(const QString& path, ColourDepth depth) {
     return Load(path, depth, QSize());
+}
+
+QImage LoadPicture(const QString& path, ColourDepth depth, const std::atomic<bool>* cancel) {
+    return Load(path, depth, QSize(), cancel);
 }
 
 QImage LoadPicturePreview(const QString& path, const QSize& bound) {

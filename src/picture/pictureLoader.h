@@ -4,6 +4,7 @@
 #include <QSize>
 #include <QString>
 
+#include <atomic>
 #include <utility>
 
 // The most memory one decoded picture may take, the decoder's own whole-picture buffers
@@ -18,10 +19,15 @@ enum class ColourDepth { TrueColour, Palette256 };
 // The depth that fits the primary screen.
 ColourDepth ScreenColourDepth();
 
-// Loads a picture file at full size, choosing the format by the file's extension without regard
-// to case: "jpg"/"jpeg", "bmp", "ico", "wmf", "emf". Throws PairviewError with
-// "Unknown picture file extension (.%s)", "Cannot open file %s" or "JPEG error #%d".
+// Loads a picture file at full size, a JPEG turned as its EXIF orientation asks, choosing the
+// format by the file's extension without regard to case: "jpg"/"jpeg", "bmp", "ico", "wmf", "emf".
+// Throws PairviewError with "Unknown picture file extension (.%s)", "Cannot open file %s" or "JPEG
+// error #%d".
 QImage LoadPicture(const QString& path, ColourDepth depth = ColourDepth::TrueColour);
+
+// The same for a load on another thread that may turn out not to be wanted: once `cancel` is
+// true, a JPEG decode stops at its next band of rows and throws PictureLoadCancelled.
+QImage LoadPicture(const QString& path, ColourDepth depth, const std::atomic<bool>* cancel);
 
 // Like LoadPicture, but for showing within `bound` only: a JPEG is decoded at the smallest DCT
 // scale that still covers the bound, so the result may be smaller than the picture.

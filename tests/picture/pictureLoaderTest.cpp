@@ -2,6 +2,7 @@
 // at test time and the expected pixels come from djpeg.
 #include "picture/pictureLoader.h"
 #include "picture/jpegDecoder.h"
+#include "picture/pictureErrors.h"
 #include "support/errorOf.h"
 #include "support/printers.h"
 #include "util/errors.h"
@@ -16,15 +17,18 @@
 #include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTransform>
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <jerror.h>
 #include <jpeglib.h>
+#include <vector>
 
 namespace {
 
@@ -632,6 +636,228 @@ TEST_F(PictureLoaderTest, PairReportsTheFirstFailure) {
     EXPECT_EQ(ErrorOf([&] { LoadPicturePair(unknown, missing); }), unknownText);
     EXPECT_EQ(ErrorOf([&] { LoadPicturePair(good, missing); }), missingText);
     EXPECT_EQ(ErrorOf([&] { LoadPicturePair(missing, good); }), missingText);
+}
+
+// --- EXIF orientation -----------------------------------------------------------------------
+
+// An APP1 block: "Exif\0\0", a TIFF header in the given byte order, and a first image
+// directory with the given entries (tag, type, count, value), then a next-directory offset.
+struct IfdEntry {
+    quint16 tag;
+    quint16 type;
+    quint32 count;
+    quint32 value; // a SHORT sits in the first two bytes of the value field
+};
+
+QByteArray ExifBlock(const std::vector<IfdEntry>& entries, bool bigEndian = false) {
+    QByteArray tiff;
+    const auto put16 = [&](quint16 v) {
+        if (bigEndian)
+            tiff.append(char(v >> 8)).append(char(v & 0xFF));
+        else
+            tiff.append(char(v & 0xFF)).append(char(v >> 8));
+    };
+    const auto put32 = [&](quint32 v) {
+        for (int i = 0; i < 4; ++i)
+            tiff.append(char(bigEndian ? v >> (24 - 8 * i) : v >> (8 * i)));
+    };
+    tiff.append(bigEndian ? "MM" : "II");
+    put16(42);
+    put32(8);
+    put16(quint16(entries.size()));
+    for (const IfdEntry& e : entries) {
+        put16(e.tag);
+        put16(e.type);
+        put32(e.count);
+        if (e.type == 3 && e.count == 1) {
+            put16(quint16(e.value));
+            put16(0);
+        } else {
+            put32(e.value);
+        }
+    }
+    put32(0);
+    return QByteArray("Exif\0\0", 6) + tiff;
+}
+
+QByteArray Orientation(quint16 value, bool bigEndian = false) {
+    // A resolution tag before it, as cameras write, so the directory is walked.
+    return ExifBlock({{0x011A, 5, 1, 0x100}, {0x0112, 3, 1, value}}, bigEndian);
+}
+
+// The file with these APP1 payloads put right after its start-of-image marker.
+QByteArray WithApp1(const QByteArray& jpeg, const QList<QByteArray>& payloads) {
+    QByteArray result = jpeg.left(2);
+    for (const QByteArray& payload : payloads) {
+        const int length = int(payload.size()) + 2;
+        result.append("\xFF\xE1", 2).append(char(length >> 8)).append(char(length & 0xFF));
+        result.append(payload);
+    }
+    return result + jpeg.mid(2);
+}
+
+struct TurnCase {
+    int orientation;
+    QStringList jpegtran; // the same turn done losslessly by libjpeg's tool
+};
+
+void PrintTo(const TurnCase& c, std::ostream* os) {
+    *os << "orientation" << c.orientation;
+}
+
+// A picture of flat 8 x 8 blocks, each of its own colour: every block holds its DC coefficient
+// only, so its pixels come out the same whichever way the inverse DCT runs, and a lossless turn
+// by jpegtran decodes to exactly the turned pixels.
+QImage FlatBlocks(int width, int height) {
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const int block = (y / 8) * (width / 8) + x / 8;
+            image.setPixel(x, y, qRgb(block * 37 % 256, block * 91 % 256, block * 53 % 256));
+        }
+    }
+    return image;
+}
+
+QImage Turned(const QImage& image, int orientation) {
+    switch (orientation) {
+    case 2:
+        return image.mirrored(true, false);
+    case 3:
+        return image.mirrored(true, true);
+    case 4:
+        return image.mirrored(false, true);
+    case 5:
+        return image.transformed(QTransform(0, 1, 1, 0, 0, 0));
+    case 6:
+        return image.transformed(QTransform().rotate(90));
+    case 7:
+        return image.transformed(QTransform(0, -1, -1, 0, 0, 0));
+    case 8:
+        return image.transformed(QTransform().rotate(270));
+    default:
+        return image;
+    }
+}
+
+class ExifTurnTest : public PictureLoaderTest, public ::testing::WithParamInterface<TurnCase> {
+protected:
+    QString tagged(const QString& upright, int orientation, bool bigEndian = false) {
+        const QString file = upright + QStringLiteral(".tagged%1.jpg").arg(int(bigEndian));
+        WriteAll(file, WithApp1(ReadAll(upright), {Orientation(quint16(orientation), bigEndian)}));
+        return file;
+    }
+
+    QImage turnedByJpegtran(const QString& jpeg, const QStringList& arguments) {
+        const QString turned = jpeg + QStringLiteral(".turned.jpg");
+        RunTool(QStringLiteral("jpegtran"),
+                arguments + QStringList{"-perfect", "-copy", "none", "-outfile", turned, jpeg});
+        return referenceDecode(turned);
+    }
+};
+
+TEST_P(ExifTurnTest, ShowsWhatLosslessTurningShows) {
+    const TurnCase& c = GetParam();
+    const QString ppm = path(QStringLiteral("blocks.ppm"));
+    ASSERT_TRUE(FlatBlocks(96, 64).save(ppm, "PPM"));
+    // Colour without subsampling and greyscale: no chroma upsampling, whose rounding depends
+    // on the direction it runs in.
+    for (const QStringList& cjpeg : {QStringList{"-sample", "1x1"}, QStringList{"-grayscale"}}) {
+        const QString upright = path(QStringLiteral("blocks.jpg"));
+        RunTool(QStringLiteral("cjpeg"), cjpeg + QStringList{"-outfile", upright, ppm});
+        const QImage expected = turnedByJpegtran(upright, c.jpegtran);
+        ASSERT_FALSE(expected.isNull());
+        for (const bool bigEndian : {false, true}) {
+            const QString file = tagged(upright, c.orientation, bigEndian);
+            EXPECT_TRUE(SamePixels(LoadPicture(file), expected))
+                << cjpeg.join(' ').toStdString() << (bigEndian ? ", big-endian" : "");
+        }
+    }
+}
+
+TEST_P(ExifTurnTest, TurnsLibjpegsOwnDecodeOfAnyPicture) {
+    const TurnCase& c = GetParam();
+    // Partial blocks at both edges, subsampled chroma, a progressive file, a palette.
+    const QStringList kinds[] = {{}, {"-progressive"}, {"-sample", "2x1"}};
+    for (const QStringList& cjpeg : kinds) {
+        const QString upright = makeJpeg(QStringLiteral("photo.jpg"), cjpeg, 203, 131);
+        const QString file = tagged(upright, c.orientation);
+        EXPECT_TRUE(SamePixels(LoadPicture(file), Turned(referenceDecode(upright), c.orientation)))
+            << cjpeg.join(' ').toStdString();
+    }
+    const QString upright = makeJpeg(QStringLiteral("palette.jpg"), {}, 203, 131);
+    const QImage palette = LoadPicture(tagged(upright, c.orientation), ColourDepth::Palette256);
+    EXPECT_TRUE(
+        SamePixels(palette, Turned(referenceDecode(upright, {"-colors", "256"}), c.orientation)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AllEight, ExifTurnTest,
+    ::testing::Values(TurnCase{1, {}}, TurnCase{2, {"-flip", "horizontal"}},
+                      TurnCase{3, {"-rotate", "180"}}, TurnCase{4, {"-flip", "vertical"}},
+                      TurnCase{5, {"-transpose"}}, TurnCase{6, {"-rotate", "90"}},
+                      TurnCase{7, {"-transverse"}}, TurnCase{8, {"-rotate", "270"}}));
+
+TEST_F(PictureLoaderTest, PreviewBoundIsForThePictureAsShown) {
+    const QString upright = makeJpeg(QStringLiteral("odd.jpg"), {"-progressive"}, 203, 131);
+    const QString tagged = path(QStringLiteral("odd-6.jpg"));
+    WriteAll(tagged, WithApp1(ReadAll(upright), {Orientation(6)}));
+    // 2/8 of 203 x 131, turned, is 33 x 51: the smallest that covers 30 x 50.
+    const QImage preview = LoadPicturePreview(tagged, QSize(30, 50));
+    EXPECT_EQ(preview.size(), QSize(33, 51));
+    EXPECT_TRUE(SamePixels(preview, Turned(referenceDecode(upright, {"-scale", "2/8"}), 6)));
+}
+
+TEST_F(PictureLoaderTest, DamagedOrUnusableExifLeavesThePictureAsStored) {
+    const QString upright = makeJpeg(QStringLiteral("stored.jpg"), {}, 96, 64);
+    const QByteArray jpeg = ReadAll(upright);
+    const QImage expected = referenceDecode(upright);
+    const QByteArray good = Orientation(6);
+    const QByteArray xmp = QByteArray("http://ns.adobe.com/xap/1.0/\0<x/>", 34);
+
+    const struct {
+        const char* name;
+        QList<QByteArray> app1;
+    } cases[] = {
+        {"no EXIF block", {}},
+        {"EXIF header only", {QByteArray("Exif\0\0", 6)}},
+        {"TIFF header cut short", {good.left(10)}},
+        {"unknown byte order", {QByteArray(good).replace(6, 2, "XI")}},
+        {"wrong TIFF magic", {QByteArray(good).replace(8, 1, "\x2B")}},
+        {"directory beyond the block",
+         {ExifBlock({}).replace(10, 4, QByteArray("\xFF\xFF\0\0", 4))}},
+        {"directory cut off before the tag", {good.left(good.size() - 14)}},
+        {"entry count far beyond the block", {QByteArray(good).replace(14, 2, "\xFF\xFF")}},
+        {"orientation 0", {Orientation(0)}},
+        {"orientation 9", {Orientation(9)}},
+        {"orientation 0xFFFF", {Orientation(0xFFFF)}},
+        {"orientation as a LONG", {ExifBlock({{0x0112, 4, 1, 6}})}},
+        {"orientation with two values", {ExifBlock({{0x0112, 3, 2, 6}})}},
+        {"XMP only", {xmp}},
+        {"not EXIF at all", {QByteArray("Exif")}},
+    };
+    for (const auto& c : cases) {
+        const QString file = path(QStringLiteral("damaged.jpg"));
+        WriteAll(file, WithApp1(jpeg, c.app1));
+        EXPECT_TRUE(SamePixels(LoadPicture(file), expected)) << c.name;
+    }
+
+    // An XMP block first does not hide the EXIF block after it.
+    const QString file = path(QStringLiteral("xmpFirst.jpg"));
+    WriteAll(file, WithApp1(jpeg, {xmp, good}));
+    EXPECT_EQ(LoadPicture(file).size(), QSize(64, 96));
+}
+
+// --- Stopping a decode ----------------------------------------------------------------------
+
+TEST_F(PictureLoaderTest, DecodeAskedToStopThrowsNothingForTheErrorReport) {
+    for (const QStringList& cjpeg : {QStringList{}, QStringList{"-progressive"}}) {
+        const QString file = makeJpeg(QStringLiteral("stop.jpg"), cjpeg, 203, 131);
+        const std::atomic<bool> stop{true};
+        EXPECT_THROW(LoadPicture(file, ColourDepth::TrueColour, &stop), PictureLoadCancelled);
+        const std::atomic<bool> go{false};
+        EXPECT_EQ(LoadPicture(file, ColourDepth::TrueColour, &go), LoadPicture(file));
+    }
 }
 
 } // namespace

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QImage>
+
+// Pixel memory for decoded pictures. A photo-sized picture gets a buffer on huge pages, and a
+// buffer its picture lets go of is kept for the next picture of about its size: memory the
+// kernel has already handed over and zeroed once costs no page faults when written again,
+// which for a big photo is nearly as much work as decoding it.
+
+// A picture of that size and format, its pixels left as they are; null when memory runs out.
+QImage NewPictureImage(int width, int height, QImage::Format format);
+
+// Gives the kept buffers back to the system, when memory is wanted for something else.
+void ReleaseSpareBuffers();
+
+// The bytes kept for reuse now.
+qint64 SpareBufferBytes();
