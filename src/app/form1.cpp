@@ -21,17 +21,22 @@
 #include "widgets/scrollBox.h"
 #include "widgets/splitter.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QScreen>
 #include <QTimer>
+#include <QUrl>
 #include <QVBoxLayout>
 
 namespace {
@@ -72,6 +77,19 @@ QAction* MakeAction(const QString& name, const QString& caption, QObject* parent
     return action;
 }
 
+// The local files a drag carries; empty when it carries anything else too.
+QStringList DroppedFiles(const QMimeData* data) {
+    QStringList files;
+    if (!data || !data->hasUrls())
+        return files;
+    for (const QUrl& url : data->urls()) {
+        if (!url.isLocalFile())
+            return {};
+        files << url.toLocalFile();
+    }
+    return files;
+}
+
 } // namespace
 
 TForm1::TForm1(AppContext& context, QWidget* parent)
@@ -87,6 +105,7 @@ TForm1::TForm1(AppContext& context, QWidget* parent)
     if (const QScreen* screen = this->screen())
         move(screen->availableGeometry().center() - rect().center());
 
+    setAcceptDrops(true);
     FormCreate();
 }
 
@@ -297,6 +316,10 @@ void TForm1::Timer1Timer() {
 }
 
 void TForm1::ListFileClick() {
+    showFile(ListFile->currentRow() < 0 ? QString() : ListFile->fileName());
+}
+
+void TForm1::showFile(const QString& file) {
     int h = 0;
     int v = 0;
     if (!Image1->isHidden()) {
@@ -307,9 +330,6 @@ void TForm1::ListFileClick() {
     // The old picture's pixels go now rather than after the new one is decoded, so two big
     // photos are never held at once.
     Image1->clearPicture();
-    if (ListFile->currentRow() < 0)
-        return;
-    const QString file = ListFile->fileName();
     if (file.isEmpty() || !QFileInfo(file).isFile())
         return;
     Image1->setPicture(LoadPicture(file, ScreenColourDepth()));
@@ -409,4 +429,72 @@ void TForm1::mspaintexe1Click() {
     // No check beforehand: the shell knows where the paint program lives.
     RunProgramWithFile(*m_context.shell, m_context.dialogs, true, this,
                        QStringLiteral("mspaint.exe"), ListFile->fileName(), SW_SHOWMAXIMIZED);
+}
+
+void TForm1::OpenFiles(const QStringList& files) {
+    if (files.isEmpty())
+        return;
+    if (files.size() > 2) {
+        m_context.dialogs.message(QStringLiteral("Можно открыть не больше двух файлов"));
+        return;
+    }
+    for (const QString& file : files) {
+        const QFileInfo info(file);
+        if (info.isDir()) {
+            m_context.dialogs.message(QStringLiteral("Это папка, а не файл : ") + file);
+            return;
+        }
+        if (!info.isFile()) {
+            m_context.dialogs.message(QStringLiteral("Файл не найден : ") + file);
+            return;
+        }
+    }
+
+    const QFileInfo first(files.first());
+    ListDir->setDirectory(first.absolutePath());
+    if (files.size() == 2) {
+        m_context.Dlg_View_2a->ShowPair(files.at(0), files.at(1));
+        return;
+    }
+    // A file the list does not show (another extension, a hidden name) is shown all the same,
+    // with nothing selected.
+    const QList<QListWidgetItem*> entries = ListFile->findItems(first.fileName(), Qt::MatchExactly);
+    ListFile->clearSelection();
+    if (entries.isEmpty()) {
+        ListFile->setCurrentRow(-1);
+        showFile(first.absoluteFilePath());
+        return;
+    }
+    ListFile->setCurrentItem(entries.first(), QItemSelectionModel::ClearAndSelect);
+    ListFile->scrollToItem(entries.first());
+    ListFileClick();
+}
+
+void TForm1::ReceiveFiles(const QStringList& files) {
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+        modal->raise();
+        modal->activateWindow();
+        return;
+    }
+    if (isMinimized())
+        setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    raise();
+    activateWindow();
+    CallThroughNotify([this, files] { OpenFiles(files); });
+}
+
+void TForm1::dragEnterEvent(QDragEnterEvent* event) {
+    if (!DroppedFiles(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void TForm1::dropEvent(QDropEvent* event) {
+    const QStringList files = DroppedFiles(event->mimeData());
+    if (files.isEmpty())
+        return;
+    event->acceptProposedAction();
+    // The drop finishes first: a comparison runs modally, and the program the files came from
+    // waits until the drop is over.
+    QTimer::singleShot(0, this,
+                       [this, files] { CallThroughNotify([this, files] { OpenFiles(files); }); });
 }

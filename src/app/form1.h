@@ -2,6 +2,7 @@
 
 #include <QMainWindow>
 #include <QString>
+#include <QStringList>
 
 #include <utility>
 
@@ -85,14 +86,28 @@ public:
     // cancelled).
     std::pair<QString, QString> ChoosePair();
 
+    // Files given on the command line or dropped on the window: one is shown in its folder with
+    // its entry selected, as a click would; two are compared at once, as F3 would (the main
+    // window goes to the first one's folder). More than two, a missing file or a folder is
+    // reported in a box and nothing else happens.
+    void OpenFiles(const QStringList& files);
+    // Files handed over by another start: the window comes to the front and opens them, unless
+    // a modal window is open, which then comes to the front instead and nothing else happens.
+    void ReceiveFiles(const QStringList& files);
+
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void createControls();
     void createMenus();
     void bindCommand(QAction* action, void (TForm1::*handler)());
     void showPopupMenu(const QPoint& viewportPos);
+    // Shows `file` in Image1 the way a click on its entry does; an empty or missing file leaves
+    // the picture hidden.
+    void showFile(const QString& file);
 
     AppContext& m_context;
 };

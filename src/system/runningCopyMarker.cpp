@@ -79,9 +79,9 @@ MarkerOutcome TakeRunningCopyMarker(const QString& folder, const QString& name) 
     return heldElsewhere ? MarkerOutcome::HeldByAnotherCopy : MarkerOutcome::Failed;
 }
 
-bool CheckSingleInstance(bool showMessages, Dialogs& dialogs, const QString& executablePath,
-                         const QString& markerFolder) {
-    switch (TakeRunningCopyMarker(markerFolder, RunningCopyMarkerName(executablePath))) {
+bool ReportMarkerOutcome(MarkerOutcome outcome, bool showMessages, Dialogs& dialogs,
+                         const QString& executablePath) {
+    switch (outcome) {
     case MarkerOutcome::Taken:
         return true;
     case MarkerOutcome::HeldByAnotherCopy:
@@ -95,6 +95,13 @@ bool CheckSingleInstance(bool showMessages, Dialogs& dialogs, const QString& exe
     if (showMessages)
         dialogs.message(QStringLiteral("Ошибка выделения памяти"));
     return false;
+}
+
+bool CheckSingleInstance(bool showMessages, Dialogs& dialogs, const QString& executablePath,
+                         const QString& markerFolder) {
+    return ReportMarkerOutcome(
+        TakeRunningCopyMarker(markerFolder, RunningCopyMarkerName(executablePath)), showMessages,
+        dialogs, executablePath);
 }
 
 bool CheckSingleInstance(bool showMessages, Dialogs& dialogs) {

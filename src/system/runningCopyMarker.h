@@ -32,6 +32,12 @@ bool PreparePrivateFolder(const QString& folder);
 // drops the lock when the process ends, however it ends.
 MarkerOutcome TakeRunningCopyMarker(const QString& folder, const QString& name);
 
+// What the guard tells the user about `outcome`: true for Taken; otherwise false, and with
+// `showMessages` set a plain message box says why (another copy of `executablePath` runs, or the
+// marker could not be made).
+bool ReportMarkerOutcome(MarkerOutcome outcome, bool showMessages, Dialogs& dialogs,
+                         const QString& executablePath);
+
 // The single-instance guard: true when this is the only running copy of `executablePath`
 // (marker taken in `markerFolder`). When false and `showMessages` is set, tells the user why in
 // a plain message box.

@@ -236,6 +236,10 @@ void TDlg_View_2a::bindPane(ViewerPane* pane, int number) {
             first ? &TDlg_View_2a::Edit_scale_V_1Change : &TDlg_View_2a::Edit_scale_V_2Change);
     connect(pane, &ViewerPane::panelResized, this,
             first ? &TDlg_View_2a::Panel4Resize : &TDlg_View_2a::Panel5Resize);
+    // A dropped file goes into the pane as "Открыть новый файл" would put it there.
+    connect(pane, &ViewerPane::fileDropped, this, [this, pane](const QString& path) {
+        CallThroughNotify([this, pane, path] { LoadIntoPane(*pane, path); });
+    });
 
     const PanePopupActions& actions = pane->popupActions;
     auto bind = [this](QAction* action, void (TDlg_View_2a::*handler)()) {

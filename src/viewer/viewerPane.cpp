@@ -6,11 +6,16 @@
 #include "viewer/paneWidgets.h"
 
 #include <QAction>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
 #include <QMouseEvent>
+#include <QTimer>
+#include <QUrl>
 #include <QVBoxLayout>
 
 namespace {
@@ -26,6 +31,7 @@ ViewerPane::ViewerPane(const QString& caption, const PaneNames& names, PaneState
     : QGroupBox(caption, parent)
     , m_state(state) {
     setObjectName(QLatin1String(names.group));
+    setAcceptDrops(true);
 
     fileNameLabel = new QLabel(QStringLiteral("???"), this);
     fileNameLabel->setObjectName(QLatin1String(names.fileLabel));
@@ -219,4 +225,31 @@ bool ViewerPane::eventFilter(QObject* watched, QEvent* event) {
     default:
         return QGroupBox::eventFilter(watched, event);
     }
+}
+
+namespace {
+
+// The one local file a drag carries; empty for several files or anything else.
+QString DroppedFile(const QMimeData* data) {
+    if (!data || !data->hasUrls() || data->urls().size() != 1 ||
+        !data->urls().first().isLocalFile())
+        return {};
+    return data->urls().first().toLocalFile();
+}
+
+} // namespace
+
+void ViewerPane::dragEnterEvent(QDragEnterEvent* event) {
+    if (!DroppedFile(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void ViewerPane::dropEvent(QDropEvent* event) {
+    const QString path = DroppedFile(event->mimeData());
+    if (path.isEmpty())
+        return;
+    event->acceptProposedAction();
+    // A picture that cannot be loaded is reported in a modal box, which must not open while the
+    // program the file came from still waits for the drop to finish.
+    QTimer::singleShot(0, this, [this, path] { emit fileDropped(path); });
 }

@@ -96,9 +96,13 @@ signals:
     void mouseReleased();
     void speedTextChanged();
     void panelResized();
+    // One local file was dropped anywhere on the pane; emitted once the drop is over.
+    void fileDropped(const QString& path);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void buildPopup(const PaneNames& names);
