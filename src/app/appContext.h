@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 class Dialogs;
 class Shell;
 class TForm1;
@@ -17,6 +19,8 @@ struct AppContext {
     Dialogs& dialogs;
     // Starts other programs and opens documents; set before any window's command runs.
     Shell* shell{nullptr};
+    // Full path of the list store (see ListStorePath); empty: "ListFiles.dat" in ProgramDir().
+    QString listStore;
     TForm1* Form1{nullptr};
     TDlg_View_2a* Dlg_View_2a{nullptr};
     TDlg_ListFiles* Dlg_ListFiles{nullptr};

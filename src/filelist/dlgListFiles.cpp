@@ -49,7 +49,9 @@ const QChar WidthChar(0x0430);  // "а"
 const QColor Navy(0x00, 0x00, 0x80);
 const QColor Silver(0xC0, 0xC0, 0xC0);
 
-QString StorePath() {
+QString StorePath(const AppContext& context) {
+    if (!context.listStore.isEmpty())
+        return context.listStore;
     return ProgramDir() + QStringLiteral("ListFiles.dat");
 }
 
@@ -342,12 +344,12 @@ void TDlg_ListFiles::SetDefaultLayout() {
 }
 
 void TDlg_ListFiles::LoadList() {
-    if (!GridLoadFromFile(SG_Files, StorePath()))
+    if (!GridLoadFromFile(SG_Files, StorePath(m_context)))
         SetDefaultLayout();
 }
 
 void TDlg_ListFiles::saveList() {
-    GridSaveToFile(SG_Files, StorePath(), true);
+    GridSaveToFile(SG_Files, StorePath(m_context), true);
 }
 
 void TDlg_ListFiles::fitList() {

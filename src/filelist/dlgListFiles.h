@@ -36,8 +36,9 @@ private:
 };
 
 // The list of remembered files, one row each with its number, name, size, note and folder, kept
-// in the store ProgramDir() + "ListFiles.dat". Every change is saved at once and the store is
-// read again whenever the list is shown or a file is added, so the file is the list.
+// in the store the context names (by default ProgramDir() + "ListFiles.dat"). Every change is
+// saved at once and the store is read again whenever the list is shown or a file is added, so
+// the file is the list.
 class TDlg_ListFiles : public QDialog {
     Q_OBJECT
 public:
