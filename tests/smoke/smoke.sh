@@ -4,9 +4,10 @@
 #
 # Starts its own Xvfb (on a display number the server picks itself) and openbox, then: starts
 # pairview, checks that it maximises itself, that a second start is refused with a box while the
-# first copy keeps running, selects two JPEGs with the keyboard and presses F3, drags a picture in
-# the viewer with real pointer events, closes the viewer and the program, and checks that the
-# program ends with status 0. Exits 77 (skipped) only when Xvfb is not installed, and not even
+# first copy keeps running, that a start with two files hands them to the first copy (which
+# compares them) and ends with status 0, selects two JPEGs with the keyboard and presses F3,
+# drags a picture in the viewer with real pointer events, closes the viewer and the program, and
+# checks that the program ends with status 0. Exits 77 (skipped) only when Xvfb is not installed, and not even
 # then when PAIRVIEW_SMOKE_REQUIRED is set (as CI does).
 set -euo pipefail
 
@@ -158,6 +159,19 @@ wait_status "$second"
 [ "$status" = 0 ] || fail "the refused copy ended with status $status"
 running "$first" || fail "the first copy ended when the second was refused"
 has_window "$first" "JPG" || fail "the main window went away"
+
+step "a start with two files hands them to the running copy"
+"${pairview[@]}" a.jpg b.jpg >"$work/handover.log" 2>&1 &
+handover=$!
+pids+=($handover)
+wait_status "$handover"
+[ "$status" = 0 ] || fail "the start with files ended with status $status"
+until_true 30 has_window "$first" "^Просмотр" ||
+    fail "the running copy did not compare the files handed over"
+viewer=$(visible_window "$first" "^Просмотр")
+xdotool windowactivate --sync "$viewer"
+xdotool key --clearmodifiers Return
+until_true 30 no_window "$first" "^Просмотр" || fail "Return did not close the viewer"
 
 step "select two photos and press F3"
 xdotool windowactivate --sync "$main"
