@@ -2,9 +2,12 @@
 
 #include <QCoreApplication>
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QTranslator>
 
 bool LoadQtTranslation(QCoreApplication& application) {
+    // Dates and sizes in Qt's dialogs (the open-file dialog's columns) follow suit.
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
     auto* translator = new QTranslator(&application);
     if (!translator->load(QStringLiteral("qtbase_ru"),
                           QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {

@@ -3,6 +3,7 @@
 class QCoreApplication;
 
 // Qt's own texts (the buttons of boxes, the open-file dialog, the context menus of edit boxes)
-// in Russian, whatever the user's locale, to match the program's own texts. False when Qt's
-// Russian translation is not installed; those texts then stay in English.
+// in Russian, whatever the user's locale, to match the program's own texts; Qt's dates and
+// sizes too. False when Qt's Russian translation is not installed; those texts then stay in
+// English.
 bool LoadQtTranslation(QCoreApplication& application);

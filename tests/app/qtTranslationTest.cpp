@@ -6,6 +6,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMenu>
 #include <QPushButton>
 
@@ -38,6 +39,8 @@ TEST(QtTranslation, BoxButtonsAndEditMenusAreRussianUnderTheCLocale) {
     const QLabel* lookIn = dialog.findChild<QLabel*>(QStringLiteral("lookInLabel"));
     ASSERT_NE(lookIn, nullptr);
     EXPECT_NE(lookIn->text(), QStringLiteral("Look in:"));
+    // Its dates too.
+    EXPECT_EQ(QLocale().language(), QLocale::Russian);
 }
 
 } // namespace
