@@ -1,7 +1,6 @@
 // One step of a synchronous drag in the comparison viewer: a mouse move with Ctrl held, which
 // moves both pictures, and the repaint of both panes of a 1600 x 1000 viewer. The cost must not
 // depend on the size of the photos, so it is measured with 1- and 24-megapixel pictures.
-#include "app/appContext.h"
 #include "app/application.h"
 #include "dialogs/dialogs.h"
 #include "viewer/dlgView2a.h"
@@ -37,8 +36,7 @@ public:
 struct Session {
     QTemporaryDir dir;
     PresetDialogs dialogs;
-    AppContext context{dialogs};
-    TDlg_View_2a view{context};
+    TDlg_View_2a view{dialogs};
 };
 
 Session* TheSession = nullptr;

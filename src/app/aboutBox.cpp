@@ -2,8 +2,10 @@
 
 #include "app/appContext.h"
 #include "app/launch.h"
+#include "app/version.h"
 #include "system/shell.h"
 #include "widgets/bevelPanel.h"
+#include "widgets/classicLook.h"
 #include "widgets/pictureControl.h"
 
 #include <QGroupBox>
@@ -18,8 +20,8 @@
 
 namespace {
 
-const QColor Navy(0x00, 0x00, 0x80);
-const QColor Silver(0xC0, 0xC0, 0xC0);
+using ClassicLook::Navy;
+using ClassicLook::Silver;
 
 const char* const Description =
     "Просмотрщик JPG-файлов - небольшая программа для просмотра изображений и их "
@@ -104,7 +106,7 @@ TAboutBox::TAboutBox(AppContext& context, QWidget* parent)
     , m_context(context) {
     setObjectName(QStringLiteral("AboutBox"));
     setWindowTitle(QStringLiteral("About"));
-    setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
+    setFont(ClassicLook::WindowFont());
     setFixedSize(309, 308);
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
@@ -190,6 +192,12 @@ TAboutBox::TAboutBox(AppContext& context, QWidget* parent)
 
     if (const QScreen* screen = this->screen())
         move(screen->availableGeometry().center() - rect().center());
+}
+
+void TAboutBox::showEvent(QShowEvent* event) {
+    Version->setText(QStringLiteral("Version %1  (%2)")
+                         .arg(QLatin1String(PairviewVersion), QLatin1String(PairviewReleaseDate)));
+    QDialog::showEvent(event);
 }
 
 bool TAboutBox::eventFilter(QObject* watched, QEvent* event) {

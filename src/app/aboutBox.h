@@ -19,7 +19,7 @@ public:
     BevelPanel* Panel1;
     PictureControl* ProgramIcon;
     QLabel* ProductName;
-    QLabel* Version; // set each time the box is opened
+    QLabel* Version; // the program's version, set each time the box is opened
     QLabel* Copyright;
     QLabel* Label_http;
     BevelPanel* Panel2;
@@ -32,6 +32,7 @@ public:
     void Label_httpMouseDown();
 
 protected:
+    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

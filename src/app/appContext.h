@@ -1,17 +1,20 @@
 #pragma once
 
+// src/app: the program's entry, the application object and its error report, the main window,
+// the About box, the commands that hand files to other programs, and the wiring of the windows.
+// The top folder: it may include every other one.
+
 #include <QString>
 
 class Dialogs;
+class FileListCommands;
 class Shell;
-class TForm1;
 class TDlg_View_2a;
-class TDlg_ListFiles;
 class TAboutBox;
 
-// The program-wide references: the dialogs seam and the four windows, each created once at
-// start-up and reached through here for the rest of the run. Tests build their own context
-// with scripted dialogs and only the windows they need.
+// What the main window and the About box are handed: the dialogs seam, the shell, and the other
+// windows' services. AppWindows fills it in; tests build their own with scripted dialogs and
+// only what they need.
 struct AppContext {
     explicit AppContext(Dialogs& dialogs)
         : dialogs(dialogs) {}
@@ -19,10 +22,9 @@ struct AppContext {
     Dialogs& dialogs;
     // Starts other programs and opens documents; set before any window's command runs.
     Shell* shell{nullptr};
-    // Full path of the list store (see ListStorePath); empty: "ListFiles.dat" in ProgramDir().
+    // Full path of the list store; empty until AppWindows chooses it (see ListStorePath).
     QString listStore;
-    TForm1* Form1{nullptr};
     TDlg_View_2a* Dlg_View_2a{nullptr};
-    TDlg_ListFiles* Dlg_ListFiles{nullptr};
+    FileListCommands* fileList{nullptr};
     TAboutBox* AboutBox{nullptr};
 };

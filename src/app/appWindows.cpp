@@ -6,14 +6,16 @@
 
 AppWindows::AppWindows(AppContext& context) {
     m_form1 = std::make_unique<TForm1>(context);
-    context.Form1 = m_form1.get();
     // The main window has just set ProgramDir.
     if (context.listStore.isEmpty())
         context.listStore = ListStorePath(ProgramDir());
-    m_viewer = std::make_unique<TDlg_View_2a>(context, m_form1.get());
+    m_rememberedFiles = std::make_unique<RememberedFiles>(context.listStore);
+    m_listFiles =
+        std::make_unique<TDlg_ListFiles>(context.dialogs, *m_rememberedFiles, m_form1.get());
+    context.fileList = m_listFiles.get();
+    m_viewer = std::make_unique<TDlg_View_2a>(context.dialogs, m_form1.get());
+    m_viewer->setFileList(m_listFiles.get());
     context.Dlg_View_2a = m_viewer.get();
-    m_listFiles = std::make_unique<TDlg_ListFiles>(context, m_form1.get());
-    context.Dlg_ListFiles = m_listFiles.get();
     m_aboutBox = std::make_unique<TAboutBox>(context, m_form1.get());
     context.AboutBox = m_aboutBox.get();
 }

@@ -1,5 +1,6 @@
 #include "app/application.h"
 
+#include "app/version.h"
 #include "dialogs/dialogs.h"
 #include "util/errors.h"
 
@@ -10,7 +11,7 @@ Application::Application(int& argc, char** argv)
     // The name captions the message boxes. No display name is set: Qt would append it to the
     // caption of every window, and the windows' captions are fixed texts.
     setApplicationName(QStringLiteral("pairview"));
-    setApplicationVersion(QStringLiteral("1.01"));
+    setApplicationVersion(QLatin1String(PairviewVersion));
 }
 
 bool Application::notify(QObject* receiver, QEvent* event) {

@@ -5,7 +5,7 @@
 #include "app/launch.h"
 #include "dialogs/askUser.h"
 #include "dialogs/dialogs.h"
-#include "filelist/dlgListFiles.h"
+#include "filelist/fileListCommands.h"
 #include "picture/pictureLoader.h"
 #include "system/shell.h"
 #include "util/callThroughNotify.h"
@@ -14,6 +14,7 @@
 #include "util/programDir.h"
 #include "viewer/dlgView2a.h"
 #include "widgets/bevelPanel.h"
+#include "widgets/classicLook.h"
 #include "widgets/directoryList.h"
 #include "widgets/driveComboBox.h"
 #include "widgets/fileList.h"
@@ -43,8 +44,8 @@ namespace {
 
 using Bevel = BevelPanel::Bevel;
 
-const QColor Navy(0x00, 0x00, 0x80);
-const QColor Silver(0xC0, 0xC0, 0xC0);
+using ClassicLook::Navy;
+using ClassicLook::Silver;
 
 BevelPanel* MakePanel(const QString& name, Bevel outer, Bevel inner, QWidget* parent) {
     auto* panel = new BevelPanel(parent);
@@ -97,7 +98,7 @@ TForm1::TForm1(AppContext& context, QWidget* parent)
     , m_context(context) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Простой графический просмотрщик JPG-файлов"));
-    setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
+    setFont(ClassicLook::WindowFont());
     createControls();
     createMenus();
 
@@ -396,18 +397,17 @@ void TForm1::N5Click() {
 }
 
 void TForm1::N10Click() {
-    m_context.Dlg_ListFiles->ShowList();
+    m_context.fileList->ChooseFromList();
 }
 
 void TForm1::N13Click() {
     if (ListFile->currentRow() < 0)
         return;
     QString path = ListFile->fileName();
-    m_context.Dlg_ListFiles->AddFileToList(path);
+    m_context.fileList->AddFileToList(path);
 }
 
 void TForm1::N14Click() {
-    m_context.AboutBox->Version->setText(QStringLiteral("Version 1.01  (28.05.2006)"));
     m_context.AboutBox->exec();
 }
 

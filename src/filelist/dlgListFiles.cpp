@@ -1,8 +1,8 @@
 #include "filelist/dlgListFiles.h"
 
-#include "app/appContext.h"
 #include "dialogs/askUser.h"
 #include "dialogs/dialogs.h"
+#include "filelist/rememberedFiles.h"
 #include "grid/gridStore.h"
 #include "grid/stringGrid.h"
 #include "grid/stringGridView.h"
@@ -13,6 +13,9 @@
 #include "util/paths.h"
 #include "util/programDir.h"
 #include "util/textUtils.h"
+#include "widgets/captionPanel.h"
+#include "widgets/classicLook.h"
+#include "widgets/navySplitter.h"
 #include "widgets/pictureControl.h"
 
 #include <QAction>
@@ -22,10 +25,8 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QMenu>
-#include <QPainter>
 #include <QPushButton>
 #include <QScreen>
-#include <QSplitter>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -33,7 +34,7 @@
 
 namespace {
 
-enum Column { NumberCol = 0, NameCol = 1, SizeCol = 2, NoteCol = 3, FolderCol = 4 };
+using Column = RememberedFiles::Column;
 
 const QString NotFoundCaption = QStringLiteral("Файл не найден ...");
 const QString IdleCaption = QStringLiteral("...");
@@ -46,137 +47,41 @@ constexpr int NoteMaxLength = 255;
 const QChar HeightChar(0x0419); // "Й"
 const QChar WidthChar(0x0430);  // "а"
 
-const QColor Navy(0x00, 0x00, 0x80);
-const QColor Silver(0xC0, 0xC0, 0xC0);
-
-QString StorePath(const AppContext& context) {
-    if (!context.listStore.isEmpty())
-        return context.listStore;
-    return ProgramDir() + QStringLiteral("ListFiles.dat");
-}
-
-QStringList HeaderTexts() {
-    return {QStringLiteral("Nп/п"), QStringLiteral("Файл"), QStringLiteral("Размер"),
-            QStringLiteral("Примечание"), QStringLiteral("Папка")};
-}
-
-// The store keeps one cell per line, so a line break inside a name or a note would split the
-// cell and shift the rest of its column; a text that starts like a column header would end the
-// column early. Such characters go into the grid escaped, behind a visible escape mark that
-// stands for itself only when doubled. Texts without them are kept exactly as they are.
-const QChar EscapeMark(0x241B); // "␛"
-
-QString EncodeCell(const QString& text) {
-    QString result;
-    result.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar ch = text[i];
-        if (ch == QLatin1Char('\n'))
-            result += QString(EscapeMark) + QLatin1Char('n');
-        else if (ch == QLatin1Char('\r'))
-            result += QString(EscapeMark) + QLatin1Char('r');
-        else if (ch == QChar(0))
-            result += QString(EscapeMark) + QLatin1Char('0');
-        else if (ch == EscapeMark)
-            result += QString(2, EscapeMark);
-        else if (i == 0 && text.startsWith(GridColumnHeaderStart))
-            result += QString(EscapeMark) + ch;
-        else
-            result += ch;
-    }
-    return result;
-}
-
-QString DecodeCell(const QString& text) {
-    if (!text.contains(EscapeMark))
-        return text;
-    QString result;
-    result.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar ch = text[i];
-        const QChar next = i + 1 < text.size() ? text[i + 1] : QChar();
-        if (ch != EscapeMark) {
-            result += ch;
-        } else if (next == QLatin1Char('n')) {
-            result += QLatin1Char('\n');
-            ++i;
-        } else if (next == QLatin1Char('r')) {
-            result += QLatin1Char('\r');
-            ++i;
-        } else if (next == QLatin1Char('0')) {
-            result += QChar(0);
-            ++i;
-        } else if (next == EscapeMark || next == QLatin1Char('[')) {
-            result += next;
-            ++i;
-        } else {
-            result += ch; // a mark typed by hand into the store stands for itself
-        }
-    }
-    return result;
-}
-
 } // namespace
 
-CaptionPanel::CaptionPanel(QWidget* parent)
-    : BevelPanel(parent) {}
-
-void CaptionPanel::setCaption(const QString& caption) {
-    if (caption == m_caption)
-        return;
-    m_caption = caption;
-    update();
-}
-
-void CaptionPanel::paintEvent(QPaintEvent* event) {
-    BevelPanel::paintEvent(event);
-    QPainter painter(this);
-    painter.setPen(palette().color(QPalette::WindowText));
-    painter.drawText(contentsRect(), Qt::AlignCenter | Qt::TextSingleLine, m_caption);
-}
-
-TDlg_ListFiles::TDlg_ListFiles(AppContext& context, QWidget* parent)
+TDlg_ListFiles::TDlg_ListFiles(Dialogs& dialogs, RememberedFiles& files, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint |
                           Qt::WindowCloseButtonHint)
-    , m_context(context) {
+    , m_dialogs(dialogs)
+    , m_files(files) {
     setObjectName(QStringLiteral("Dlg_ListFiles"));
     setWindowTitle(QStringLiteral("Список файлов"));
-    setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
+    setFont(ClassicLook::WindowFont());
     setSizeGripEnabled(true);
     resize(535, 307);
     createControls();
     createMenu();
-    SetDefaultLayout();
 }
 
 TDlg_ListFiles::~TDlg_ListFiles() = default;
 
 void TDlg_ListFiles::createControls() {
-    SG_Files = new StringGrid(this);
+    SG_Files = &m_files.grid();
     SG_Files->setObjectName(QStringLiteral("SG_Files"));
     SG_Files->setFont(font());
-    SG_Files->setColCount(5);
-    SG_Files->setRowCount(2);
-    SG_Files->setFixedCols(1);
-    SG_Files->setFixedRows(1);
-    SG_Files->setDefaultColWidth(32);
-    SG_Files->setDefaultRowHeight(18);
 
     GroupBox1 = new QGroupBox(this);
     GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
 
-    Splitter1 = new QSplitter(Qt::Horizontal, GroupBox1);
+    Splitter1 = new NavySplitter(Qt::Horizontal, GroupBox1);
     Splitter1->setObjectName(QStringLiteral("Splitter1"));
-    Splitter1->setHandleWidth(3);
-    Splitter1->setChildrenCollapsible(false);
-    Splitter1->setStyleSheet(QStringLiteral("QSplitter::handle { background: #000080; }"));
 
     SG_FilesView = new StringGridView(SG_Files, Splitter1);
     SG_FilesView->setObjectName(QStringLiteral("SG_FilesView"));
     QPalette gridPalette = SG_FilesView->palette();
-    gridPalette.setColor(QPalette::Base, Silver);
-    gridPalette.setColor(QPalette::Window, Silver);
+    gridPalette.setColor(QPalette::Base, ClassicLook::Silver);
+    gridPalette.setColor(QPalette::Window, ClassicLook::Silver);
     SG_FilesView->setPalette(gridPalette);
     // Reached by clicking, never by Tab: inside the grid Tab moves between cells.
     SG_FilesView->setFocusPolicy(Qt::ClickFocus);
@@ -333,23 +238,11 @@ bool TDlg_ListFiles::eventFilter(QObject* watched, QEvent* event) {
 }
 
 QString TDlg_ListFiles::FullPath(int row) const {
-    return DecodeCell(SG_Files->Cells(FolderCol, row)) + DecodeCell(SG_Files->Cells(NameCol, row));
-}
-
-void TDlg_ListFiles::SetDefaultLayout() {
-    SG_Files->setColCount(5);
-    SG_Files->setRowCount(2);
-    SG_Files->clearRow(1);
-    SG_Files->setRows(0, HeaderTexts());
+    return m_files.path(row);
 }
 
 void TDlg_ListFiles::LoadList() {
-    if (!GridLoadFromFile(SG_Files, StorePath(m_context)))
-        SetDefaultLayout();
-}
-
-void TDlg_ListFiles::saveList() {
-    GridSaveToFile(SG_Files, StorePath(m_context), true);
+    m_files.load();
 }
 
 void TDlg_ListFiles::fitList() {
@@ -412,41 +305,30 @@ bool TDlg_ListFiles::ShowList() {
     return !ChosenFile.isEmpty();
 }
 
+QString TDlg_ListFiles::ChooseFromList() {
+    return ShowList() ? ChosenFile : QString();
+}
+
 qint64 TDlg_ListFiles::AddFileToList(QString& path) {
     TrimSpaces(path);
     if (path.isEmpty())
-        path = AskFileName(m_context.dialogs, ProgramDir(), QString(), QStringLiteral("*.jpg"),
+        path = AskFileName(m_dialogs, ProgramDir(), QString(), QStringLiteral("*.jpg"),
                            QStringLiteral("Откройте файл"));
     if (path.isEmpty())
         return 0;
-    LoadList();
-
-    int row = SG_Files->RowCount() - 1;
-    // The last row is reused when it is empty, but never when it is the header: a store edited
-    // by hand may have an empty name in its header row.
-    if (row < 1 || !Trimmed(SG_Files->Cells(NameCol, row)).isEmpty()) {
-        if (GridAppendRow(SG_Files, true) <= 0)
-            return 0;
+    RememberedFile file;
+    file.folder = FolderPart(path);
+    file.name = NamePart(path);
+    file.size = FileSizeOf(path);
+    if (std::optional<QString> note =
+            m_dialogs.inputText(NoteCaption, NotePrompt, QString(), NoteMaxLength)) {
+        file.note = note->left(NoteMaxLength);
+        TrimSpaces(file.note);
     }
     hidePreview();
     PanelIm->setCaption(IdleCaption);
-
-    row = SG_Files->RowCount() - 1;
-    SG_Files->setCells(NumberCol, row, QString::number(row));
-    SG_Files->setCells(FolderCol, row, EncodeCell(FolderPart(path)));
-    SG_Files->setCells(NameCol, row, EncodeCell(NamePart(path)));
-    const qint64 size = FileSizeOf(path);
-    SG_Files->setCells(SizeCol, row, QString::number(size));
-
-    if (std::optional<QString> note =
-            m_context.dialogs.inputText(NoteCaption, NotePrompt, QString(), NoteMaxLength)) {
-        QString text = note->left(NoteMaxLength);
-        TrimSpaces(text);
-        if (!text.isEmpty())
-            SG_Files->setCells(NoteCol, row, EncodeCell(text));
-    }
-    saveList();
-    return size;
+    m_files.add(file);
+    return file.size;
 }
 
 void TDlg_ListFiles::selectCell(int col, int row) {
@@ -492,16 +374,15 @@ void TDlg_ListFiles::CheckBox1Click() {
 
 void TDlg_ListFiles::SG_FilesDblClick() {
     const int row = SG_Files->Row();
-    if (Trimmed(SG_Files->Cells(NameCol, row)).isEmpty())
+    if (!m_files.isFileRow(row))
         return;
-    std::optional<QString> note = m_context.dialogs.inputText(
-        NoteCaption, NotePrompt, Trimmed(DecodeCell(SG_Files->Cells(NoteCol, row))), NoteMaxLength);
+    std::optional<QString> note = m_dialogs.inputText(
+        NoteCaption, NotePrompt, Trimmed(m_files.file(row).note), NoteMaxLength);
     if (!note)
         return;
     QString text = note->left(NoteMaxLength);
     TrimSpaces(text);
-    SG_Files->setCells(NoteCol, row, EncodeCell(text));
-    saveList();
+    m_files.setNote(row, text);
     fitList();
 }
 
@@ -515,14 +396,10 @@ void TDlg_ListFiles::N1Click() {
 
 void TDlg_ListFiles::N2Click() {
     const int row = SG_Files->Row();
-    if (!Trimmed(SG_Files->Cells(NameCol, row)).isEmpty() &&
-        !m_context.dialogs.confirm(QStringLiteral("Вы желаете удалить эту строку ?")))
+    if (!Trimmed(SG_Files->Cells(Column::NameCol, row)).isEmpty() &&
+        !m_dialogs.confirm(QStringLiteral("Вы желаете удалить эту строку ?")))
         return;
-    if (SG_Files->RowCount() > 2)
-        GridDeleteRow(SG_Files, row);
-    else
-        SG_Files->clearRow(row);
-    saveList();
+    m_files.remove(row);
     fitList();
     hidePreview();
     PanelIm->setCaption(IdleCaption);
@@ -532,12 +409,10 @@ void TDlg_ListFiles::N2Click() {
 }
 
 void TDlg_ListFiles::N5Click() {
-    if (!m_context.dialogs.confirm(QStringLiteral("Вы желаете очистить ВЕСЬ список ?")))
+    if (!m_dialogs.confirm(QStringLiteral("Вы желаете очистить ВЕСЬ список ?")))
         return;
-    if (!m_context.dialogs.confirm(
-            QStringLiteral("Последний раз спрашивю. Очистить ВЕСЬ список ?")))
+    if (!m_dialogs.confirm(QStringLiteral("Последний раз спрашивю. Очистить ВЕСЬ список ?")))
         return;
-    SetDefaultLayout();
-    saveList();
+    m_files.clear();
     fitList();
 }

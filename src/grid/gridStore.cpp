@@ -135,7 +135,59 @@ struct ColumnBlocks {
     }
 };
 
+const QChar EscapeMark(0x241B); // "␛"
+
 } // namespace
+
+QString EncodeStoreCell(const QString& text) {
+    QString result;
+    result.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar ch = text[i];
+        if (ch == QLatin1Char('\n'))
+            result += QString(EscapeMark) + QLatin1Char('n');
+        else if (ch == QLatin1Char('\r'))
+            result += QString(EscapeMark) + QLatin1Char('r');
+        else if (ch == QChar(0))
+            result += QString(EscapeMark) + QLatin1Char('0');
+        else if (ch == EscapeMark)
+            result += QString(2, EscapeMark);
+        else if (i == 0 && text.startsWith(GridColumnHeaderStart))
+            result += QString(EscapeMark) + ch;
+        else
+            result += ch;
+    }
+    return result;
+}
+
+QString DecodeStoreCell(const QString& text) {
+    if (!text.contains(EscapeMark))
+        return text;
+    QString result;
+    result.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar ch = text[i];
+        const QChar next = i + 1 < text.size() ? text[i + 1] : QChar();
+        if (ch != EscapeMark) {
+            result += ch;
+        } else if (next == QLatin1Char('n')) {
+            result += QLatin1Char('\n');
+            ++i;
+        } else if (next == QLatin1Char('r')) {
+            result += QLatin1Char('\r');
+            ++i;
+        } else if (next == QLatin1Char('0')) {
+            result += QChar(0);
+            ++i;
+        } else if (next == EscapeMark || next == QLatin1Char('[')) {
+            result += next;
+            ++i;
+        } else {
+            result += ch; // a mark typed by hand into the store stands for itself
+        }
+    }
+    return result;
+}
 
 bool GridFit(StringGrid* grid, bool hideWhileWorking, int minRowHeight, QChar heightChar,
              QChar widthChar) {

@@ -20,6 +20,13 @@ class StringGrid;
 // its column early on loading.
 inline const QString GridColumnHeaderStart = QStringLiteral("[~~-^v-~COL_");
 
+// The store keeps one cell per line, so a line break inside a cell would split it and shift the
+// rest of its column, and a text that starts like a column header would end the column early.
+// A caller that keeps such texts stores them escaped: behind a visible escape mark that stands
+// for itself only when doubled. Texts without those characters come back exactly as they are.
+QString EncodeStoreCell(const QString& text);
+QString DecodeStoreCell(const QString& text);
+
 // GridFitColWidths, then GridFitRowHeight; true unless the grid is null.
 bool GridFit(StringGrid* grid, bool hideWhileWorking, int minRowHeight, QChar heightChar,
              QChar widthChar);

@@ -1,9 +1,8 @@
 #include "viewer/dlgView2a.h"
 
-#include "app/appContext.h"
 #include "dialogs/askUser.h"
 #include "dialogs/dialogs.h"
-#include "filelist/dlgListFiles.h"
+#include "filelist/fileListCommands.h"
 #include "picture/pictureLoader.h"
 #include "util/callThroughNotify.h"
 #include "util/fileHelpers.h"
@@ -11,6 +10,8 @@
 #include "util/textUtils.h"
 #include "viewer/paneWidgets.h"
 #include "viewer/viewerPane.h"
+#include "widgets/classicLook.h"
+#include "widgets/navySplitter.h"
 
 #include <QAction>
 #include <QFileInfo>
@@ -79,9 +80,9 @@ void BindCommand(QAction* action, TDlg_View_2a* window, void (TDlg_View_2a::*han
 
 } // namespace
 
-TDlg_View_2a::TDlg_View_2a(AppContext& context, QWidget* parent)
+TDlg_View_2a::TDlg_View_2a(Dialogs& dialogs, QWidget* parent)
     : QDialog(parent)
-    , m_context(context) {
+    , m_dialogs(dialogs) {
     setObjectName(QStringLiteral("Dlg_View_2a"));
     setWindowTitle(QStringLiteral("Просмотр ..."));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -89,12 +90,12 @@ TDlg_View_2a::TDlg_View_2a(AppContext& context, QWidget* parent)
                    Qt::WindowCloseButtonHint);
     setModal(true);
     setSizeGripEnabled(false);
-    setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
+    setFont(ClassicLook::WindowFont());
 
     Panel3 = new QFrame(this);
     Panel3->setObjectName(QStringLiteral("Panel3"));
     Panel3->setFrameStyle(QFrame::Panel | QFrame::Raised);
-    Splitter1 = new PaneSplitter(Panel3);
+    Splitter1 = new NavySplitter(Qt::Horizontal, Panel3);
     Splitter1->setObjectName(QStringLiteral("Splitter1"));
     m_pane1 = new ViewerPane(QStringLiteral("1."), Pane1Names, m_state1);
     m_pane2 = new ViewerPane(QStringLiteral("2."), Pane2Names, m_state2);
@@ -320,7 +321,7 @@ bool TDlg_View_2a::ShowPair(QString file1, QString file2) {
         ResetReadout(2);
         accepted = exec() == QDialog::Accepted;
     } else {
-        m_context.dialogs.message(QStringLiteral("Файл не найден ..."));
+        m_dialogs.message(QStringLiteral("Файл не найден ..."));
     }
     m_pane1->releasePicture();
     m_pane2->releasePicture();
@@ -499,10 +500,10 @@ void TDlg_View_2a::N16Click() {
 void TDlg_View_2a::AskFrameSize(std::initializer_list<ViewerPane*> panes, const QString& caption,
                                 const QString& prompt, int shown, FrameSide side) {
     int value = shown;
-    if (!AskInteger(m_context.dialogs, caption, prompt, value, shown))
+    if (!AskInteger(m_dialogs, caption, prompt, value, shown))
         return;
     if (value <= 10) {
-        m_context.dialogs.message(QStringLiteral("Некорректное значение"));
+        m_dialogs.message(QStringLiteral("Некорректное значение"));
         return;
     }
     for (ViewerPane* pane : panes) {
@@ -578,23 +579,24 @@ void TDlg_View_2a::LoadIntoPane(ViewerPane& pane, const QString& path) {
 void TDlg_View_2a::OpenAnotherFile(ViewerPane& pane, int number) {
     const QString current = pane.state().fileName;
     const QString chosen =
-        AskFileName(m_context.dialogs, FolderPart(current), current, QStringLiteral("*.jpg"),
+        AskFileName(m_dialogs, FolderPart(current), current, QStringLiteral("*.jpg"),
                     QStringLiteral("Откройте файл N %1").arg(number));
     if (!chosen.isEmpty())
         LoadIntoPane(pane, chosen);
 }
 
 void TDlg_View_2a::TakeFromList(ViewerPane& pane) {
-    TDlg_ListFiles* list = m_context.Dlg_ListFiles;
-    if (list && list->ShowList())
-        LoadIntoPane(pane, list->ChosenFile);
+    if (!m_fileList)
+        return;
+    const QString chosen = m_fileList->ChooseFromList();
+    if (!chosen.isEmpty())
+        LoadIntoPane(pane, chosen);
 }
 
 void TDlg_View_2a::PutIntoList(ViewerPane& pane) {
-    TDlg_ListFiles* list = m_context.Dlg_ListFiles;
     // The list trims the pane's own path in place.
-    if (list && !pane.state().fileName.isEmpty())
-        list->AddFileToList(pane.state().fileName);
+    if (m_fileList && !pane.state().fileName.isEmpty())
+        m_fileList->AddFileToList(pane.state().fileName);
 }
 
 void TDlg_View_2a::MoveToStart(ViewerPane& pane) {

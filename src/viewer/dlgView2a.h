@@ -1,14 +1,15 @@
 #pragma once
 
 #include "viewer/paneState.h"
+#include "widgets/navySplitter.h"
 
 #include <QDialog>
 
-struct AppContext;
+class Dialogs;
+class FileListCommands;
 class FrameRect;
 class PaneOverlay;
 class PanePanel;
-class PaneSplitter;
 class PictureView;
 class QAction;
 class QFrame;
@@ -35,7 +36,11 @@ class TDlg_View_2a : public QDialog {
     DragState m_drag;
 
 public:
-    explicit TDlg_View_2a(AppContext& context, QWidget* parent = nullptr);
+    explicit TDlg_View_2a(Dialogs& dialogs, QWidget* parent = nullptr);
+
+    // The list of remembered files that the pane commands take files from and put them into;
+    // without one those commands do nothing.
+    void setFileList(FileListCommands* fileList) { m_fileList = fileList; }
 
     // Resets the viewer, loads both files and shows the viewer modally; true only when it was
     // closed with OK. A missing file gives the message "Файл не найден ..." and false without
@@ -107,7 +112,7 @@ public:
     QPushButton* OKBtn;
     QLabel* Label1;
     QFrame* Panel3;
-    PaneSplitter* Splitter1;
+    NavySplitter* Splitter1;
     QGroupBox* GroupBox1;
     QGroupBox* GroupBox2;
     QLabel* Label_fn_1;
@@ -174,7 +179,8 @@ private:
     void PutIntoList(ViewerPane& pane);
     void MoveToStart(ViewerPane& pane);
 
-    AppContext& m_context;
+    Dialogs& m_dialogs;
+    FileListCommands* m_fileList{nullptr};
     ViewerPane* m_pane1;
     ViewerPane* m_pane2;
     bool m_shownBefore{false};

@@ -5,8 +5,6 @@
 
 namespace {
 
-const QColor Navy(0, 0, 128);
-
 // The part of the parent panel inside its border, in the child's coordinates.
 QRect PanelInterior(const QWidget* child) {
     const QWidget* panel = child->parentWidget();
@@ -14,17 +12,6 @@ QRect PanelInterior(const QWidget* child) {
         return child->rect();
     return panel->contentsRect().translated(-child->pos());
 }
-
-class NavyHandle : public QSplitterHandle {
-public:
-    using QSplitterHandle::QSplitterHandle;
-
-protected:
-    void paintEvent(QPaintEvent* event) override {
-        QPainter painter(this);
-        painter.fillRect(event->rect(), Navy);
-    }
-};
 
 } // namespace
 
@@ -98,14 +85,4 @@ PanePanel::PanePanel(QWidget* parent)
 void PanePanel::resizeEvent(QResizeEvent* event) {
     QFrame::resizeEvent(event);
     emit resized();
-}
-
-PaneSplitter::PaneSplitter(QWidget* parent)
-    : QSplitter(Qt::Horizontal, parent) {
-    setHandleWidth(3);
-    setChildrenCollapsible(false);
-}
-
-QSplitterHandle* PaneSplitter::createHandle() {
-    return new NavyHandle(orientation(), this);
 }

@@ -3,7 +3,6 @@
 #include <QFrame>
 #include <QImage>
 #include <QLabel>
-#include <QSplitter>
 #include <QWidget>
 
 // The controls inside a viewer pane panel. Picture and frame draw only inside the panel's
@@ -60,14 +59,4 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
-};
-
-// A splitter whose handle is a plain navy bar.
-class PaneSplitter : public QSplitter {
-    Q_OBJECT
-public:
-    explicit PaneSplitter(QWidget* parent = nullptr);
-
-protected:
-    QSplitterHandle* createHandle() override;
 };

@@ -4,6 +4,7 @@
 #include "util/paths.h"
 #include "viewer/paneState.h"
 #include "viewer/paneWidgets.h"
+#include "widgets/classicLook.h"
 
 #include <QAction>
 #include <QDragEnterEvent>
@@ -20,9 +21,9 @@
 
 namespace {
 
-const QColor Navy(0, 0, 128);
+using ClassicLook::Navy;
+using ClassicLook::Silver;
 const QColor Aqua(0, 255, 255);
-const QColor Silver(192, 192, 192);
 
 } // namespace
 

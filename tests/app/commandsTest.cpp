@@ -116,16 +116,10 @@ TEST_F(Commands, MenuItemAndPopupItemShowTheViewerWithThePair) {
 }
 
 TEST_F(Commands, ListCommandShowsTheListDialog) {
-    EXPECT_EQ(modalsShownBy([&] { form->N10->trigger(); }), QList<QWidget*>{context.Dlg_ListFiles});
+    EXPECT_EQ(modalsShownBy([&] { form->N10->trigger(); }), QList<QWidget*>{listFiles});
 }
 
-class InsertIntoList : public Commands {
-protected:
-    void SetUp() override {
-        Commands::SetUp();
-        SetProgramDir(folder() + "/"); // the list store goes to the sandbox
-    }
-};
+using InsertIntoList = Commands;
 
 TEST_F(InsertIntoList, DoesNothingWithoutACurrentItem) {
     ASSERT_EQ(form->ListFile->currentRow(), -1);

@@ -5,6 +5,8 @@
 #include "app/application.h"
 #include "app/form1.h"
 #include "filelist/dlgListFiles.h"
+#include "filelist/rememberedFiles.h"
+#include "support/modalWindow.h"
 #include "support/scriptedDialogs.h"
 #include "viewer/dlgView2a.h"
 #include "widgets/directoryList.h"
@@ -29,9 +31,12 @@ protected:
         ASSERT_TRUE(m_sandbox.isValid());
         static_cast<Application*>(qApp)->setDialogs(&dialogs);
         form = std::make_unique<TForm1>(context);
-        context.Form1 = form.get();
-        context.Dlg_View_2a = new TDlg_View_2a(context, form.get());
-        context.Dlg_ListFiles = new TDlg_ListFiles(context, form.get());
+        // The list's store is in the sandbox.
+        files = std::make_unique<RememberedFiles>(path(QStringLiteral("ListFiles.dat")));
+        listFiles = new TDlg_ListFiles(dialogs, *files, form.get());
+        context.fileList = listFiles;
+        context.Dlg_View_2a = new TDlg_View_2a(dialogs, form.get());
+        context.Dlg_View_2a->setFileList(listFiles);
         context.AboutBox = new TAboutBox(context, form.get());
         // Tests that want the maximising tick run it themselves.
         form->Timer1->stop();
@@ -42,6 +47,7 @@ protected:
 
     void TearDown() override {
         form.reset();
+        files.reset();
         static_cast<Application*>(qApp)->setDialogs(nullptr);
     }
 
@@ -72,24 +78,14 @@ protected:
     // `inside` must close it.
     static void whileModal(const std::function<void()>& act,
                            const std::function<void(QWidget*)>& inside) {
-        bool seen = false;
-        QTimer poll;
-        poll.setInterval(10);
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            if (QWidget* modal = QApplication::activeModalWidget(); modal && !seen) {
-                seen = true;
-                inside(modal);
-            }
-        });
-        poll.start();
-        act();
-        poll.stop();
-        EXPECT_TRUE(seen) << "no modal window was shown";
+        EXPECT_TRUE(WhileModal(act, inside)) << "no modal window was shown";
     }
 
     ScriptedDialogs dialogs;
     AppContext context{dialogs};
+    std::unique_ptr<RememberedFiles> files;
     std::unique_ptr<TForm1> form;
+    TDlg_ListFiles* listFiles{nullptr};
 
 private:
     QTemporaryDir m_sandbox;

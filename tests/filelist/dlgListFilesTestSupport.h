@@ -1,13 +1,16 @@
 #pragma once
 
-#include "app/appContext.h"
 #include "app/application.h"
 #include "filelist/dlgListFiles.h"
+#include "filelist/rememberedFiles.h"
 #include "grid/gridStore.h"
 #include "grid/stringGrid.h"
 #include "grid/stringGridView.h"
+#include "support/modalWindow.h"
 #include "support/scriptedDialogs.h"
 #include "util/programDir.h"
+#include "widgets/captionPanel.h"
+#include "widgets/navySplitter.h"
 #include "widgets/pictureControl.h"
 
 #include <QApplication>
@@ -32,12 +35,13 @@ protected:
         m_oldProgramDir = ProgramDir();
         SetProgramDir(m_sandbox.path() + QStringLiteral("/"));
         static_cast<Application*>(qApp)->setDialogs(&dialogs);
-        dlg = std::make_unique<TDlg_ListFiles>(context);
-        context.Dlg_ListFiles = dlg.get();
+        model = std::make_unique<RememberedFiles>(store());
+        dlg = std::make_unique<TDlg_ListFiles>(dialogs, *model);
     }
 
     void TearDown() override {
         dlg.reset();
+        model.reset();
         static_cast<Application*>(qApp)->setDialogs(nullptr);
         SetProgramDir(m_oldProgramDir);
     }
@@ -107,18 +111,9 @@ protected:
 
     // Runs ShowList and hands the dialog to `inside` once it is up; `inside` must close it.
     bool showList(const std::function<void()>& inside) {
-        bool seen = false;
-        QTimer poll;
-        poll.setInterval(10);
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            if (!seen && QApplication::activeModalWidget() == dlg.get()) {
-                seen = true;
-                inside();
-            }
-        });
-        poll.start();
-        const bool result = dlg->ShowList();
-        poll.stop();
+        bool result = false;
+        const bool seen = WhileModal([&] { result = dlg->ShowList(); }, [&](QWidget*) { inside(); },
+                                     [&](QWidget* modal) { return modal == dlg.get(); });
         EXPECT_TRUE(seen) << "the list was not shown";
         return result;
     }
@@ -128,7 +123,7 @@ protected:
     }
 
     ScriptedDialogs dialogs;
-    AppContext context{dialogs};
+    std::unique_ptr<RememberedFiles> model;
     std::unique_ptr<TDlg_ListFiles> dlg;
 
 private:

@@ -10,7 +10,6 @@
 #include <QTimer>
 
 ViewerTest::ViewerTest() {
-    m_context.Dlg_View_2a = &m_view;
     if (auto* app = qobject_cast<Application*>(QCoreApplication::instance()))
         app->setDialogs(&m_dialogs);
     m_file1 = makePicture(QStringLiteral("first.bmp"), {600, 500});

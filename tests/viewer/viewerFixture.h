@@ -1,6 +1,5 @@
 #pragma once
 
-#include "app/appContext.h"
 #include "support/scriptedDialogs.h"
 #include "viewer/dlgView2a.h"
 
@@ -63,8 +62,7 @@ protected:
 
     QTemporaryDir m_dir;
     ScriptedDialogs m_dialogs;
-    AppContext m_context{m_dialogs};
-    TDlg_View_2a m_view{m_context};
+    TDlg_View_2a m_view{m_dialogs};
     QString m_file1;
     QString m_file2;
 };

@@ -2,6 +2,7 @@
 #include "viewerFixture.h"
 
 #include "filelist/dlgListFiles.h"
+#include "filelist/rememberedFiles.h"
 #include "grid/gridStore.h"
 #include "grid/stringGrid.h"
 #include "grid/stringGridView.h"
@@ -167,7 +168,7 @@ protected:
     PaneListTest() {
         m_oldProgramDir = ProgramDir();
         SetProgramDir(m_dir.path() + QLatin1Char('/'));
-        m_context.Dlg_ListFiles = &m_list;
+        m_view.setFileList(&m_list);
     }
     ~PaneListTest() override { SetProgramDir(m_oldProgramDir); }
 
@@ -207,7 +208,8 @@ protected:
         EXPECT_TRUE(seen) << command << " showed no list";
     }
 
-    TDlg_ListFiles m_list{m_context, &m_view};
+    RememberedFiles m_files{m_dir.filePath(QStringLiteral("ListFiles.dat"))};
+    TDlg_ListFiles m_list{m_dialogs, m_files, &m_view};
     QString m_oldProgramDir;
 };
 
