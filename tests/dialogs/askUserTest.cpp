@@ -4,8 +4,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
-#include <QListView>
 #include <QTemporaryDir>
 #include <QTest>
 

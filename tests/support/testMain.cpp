@@ -1,6 +1,13 @@
-// One QApplication for the whole test executable, on the offscreen platform unless the caller
-// chose another.
+// One application object for the whole test executable, on the offscreen platform unless the
+// caller chose another: the program's own for window tests, a plain QGuiApplication for the
+// widget-free ones, which link no QtWidgets.
+#ifdef PAIRVIEW_CORE_TESTS
+#include <QGuiApplication>
+using TestApplication = QGuiApplication;
+#else
 #include "app/application.h"
+using TestApplication = Application;
+#endif
 
 #include <QStandardPaths>
 
@@ -11,6 +18,6 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QStandardPaths::setTestModeEnabled(true);
     ::testing::InitGoogleTest(&argc, argv);
-    Application app(argc, argv);
+    TestApplication app(argc, argv);
     return RUN_ALL_TESTS();
 }
