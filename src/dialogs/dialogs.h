@@ -1,5 +1,8 @@
 #pragma once
 
+// src/dialogs: the dialogs seam every box goes through, its Qt boxes, and the commands that ask
+// for a file or a number through it. May include util.
+
 #include <QString>
 #include <QStringList>
 

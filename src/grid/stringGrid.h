@@ -1,5 +1,8 @@
 #pragma once
 
+// src/grid: the string grid, the text format it is stored in, and its view. May include util,
+// dialogs and picture.
+
 #include <QAbstractTableModel>
 #include <QFont>
 #include <QString>

@@ -1,5 +1,8 @@
 #pragma once
 
+// src/picture: loading pictures: the loader, the JPEG decoder, the metafile renderer and the
+// limits they share. Widget-free. May include util and dialogs.
+
 #include <QImage>
 #include <QSize>
 #include <QString>

@@ -1,5 +1,8 @@
 #pragma once
 
+// src/system: operating-system services: the running-copy marker and its channel, the shell
+// that starts other programs, folder listing. May include util, dialogs, picture and grid.
+
 #include <QString>
 #include <QtGlobal>
 

@@ -1,5 +1,9 @@
 #pragma once
 
+// src/util: helpers that show nothing and depend on no other folder: text, numbers, paths,
+// INI reading, file sizes, the program's folder, the error type and the way handlers report it.
+// Includes only Qt Core/Gui.
+
 #include <QString>
 
 #include <stdexcept>

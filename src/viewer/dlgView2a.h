@@ -1,5 +1,9 @@
 #pragma once
 
+// src/viewer: the comparison viewer: its window, its twin panes and their widget-free state.
+// May include every folder but app; reaches the list of remembered files only through
+// filelist/fileListCommands.h.
+
 #include "viewer/paneState.h"
 #include "widgets/navySplitter.h"
 

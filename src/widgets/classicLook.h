@@ -1,5 +1,9 @@
 #pragma once
 
+// src/widgets: the classic controls the windows are built from (panels, splitter, picture
+// control, scroll box, drive box, folder and file lists) and the look they share. May include
+// util, dialogs, picture, grid and system.
+
 #include <QColor>
 #include <QFont>
 #include <QString>

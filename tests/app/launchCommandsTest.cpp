@@ -2,9 +2,9 @@
 // beside the program, and the About box's link.
 #include "app/form1TestSupport.h"
 
-#include "system/shellFakeProgram.h"
+#include "support/shellFakeProgram.h"
+#include "support/shellScripted.h"
 #include "system/shellQt.h"
-#include "system/shellScripted.h"
 #include "util/programDir.h"
 
 #include <QAction>

@@ -4,9 +4,9 @@
 
 #include "support/printers.h"
 #include "support/scriptedDialogs.h"
-#include "system/shellFakeProgram.h"
+#include "support/shellFakeProgram.h"
+#include "support/shellScripted.h"
 #include "system/shellQt.h"
-#include "system/shellScripted.h"
 
 #include <QDir>
 #include <QTemporaryDir>

@@ -1,6 +1,6 @@
 // The desktop shell: programs start detached with the parameter as one argument in the given
 // folder, bare names are found on PATH, and every refusal comes back as the shell's code.
-#include "shellFakeProgram.h"
+#include "support/shellFakeProgram.h"
 #include "system/shellQt.h"
 
 #include <QDesktopServices>
