@@ -9,9 +9,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStringDecoder>
 #include <QStringEncoder>
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -75,7 +77,9 @@ QString storeText(StringGrid* grid, const QString& fileName) {
     };
     line(QLatin1Char('[') + CommonSection + QLatin1Char(']'));
     line(QStringLiteral("ItsMe=") + Signature);
-    line(QStringLiteral("FileName=") + fileName);
+    // Through the cells' escaping: a line break in a folder name would add header lines, and
+    // keys after it would come before the real ones.
+    line(QStringLiteral("FileName=") + EncodeStoreCell(fileName));
     line(QStringLiteral("FontName=") + grid->FontName());
     number("FontSize=", grid->FontSize());
     number("ColCount=", cols);
@@ -136,6 +140,18 @@ struct ColumnBlocks {
 };
 
 const QChar EscapeMark(0x241B); // "␛"
+
+// A store saved by an editor in UTF-16 (always with its byte-order mark) is the same store; it
+// is read as its UTF-8 bytes. A UTF-8 mark is skipped by the UTF-8 reading itself.
+QByteArray withoutUtf16(const QByteArray& bytes) {
+    const auto encoding = QStringConverter::encodingForData(bytes);
+    if (!encoding ||
+        (*encoding != QStringConverter::Utf16LE && *encoding != QStringConverter::Utf16BE))
+        return bytes;
+    QStringDecoder decoder(*encoding);
+    const QString text = decoder(bytes);
+    return text.toUtf8();
+}
 
 } // namespace
 
@@ -294,6 +310,23 @@ bool GridSaveToFile(StringGrid* grid, QString fileName, bool overwrite) {
     // The new store goes to a temporary file beside the old one and replaces it by renaming, so
     // an interrupted save leaves the old store whole instead of a truncated one.
     QSaveFile file(fileName);
+    // A store that may be written in a folder that may not (a shared or installed program's
+    // folder) has no room for the temporary file: it is rewritten in place instead. Its old
+    // contents are kept in memory until then and put back when the new ones do not fit.
+    file.setDirectWriteFallback(true);
+    std::optional<QByteArray> inPlaceOld;
+    if (!QFileInfo(QFileInfo(fileName).absolutePath()).isWritable()) {
+        QFile old(fileName);
+        if (old.open(QIODevice::ReadOnly))
+            inPlaceOld = old.readAll();
+    }
+    const auto restoreInPlace = [&] {
+        if (!inPlaceOld)
+            return;
+        QFile old(fileName);
+        if (old.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
+            old.write(*inPlaceOld);
+    };
     // Unbuffered, so that a short write (a full disk, a file size limit) shows in write()'s
     // count: a buffered store smaller than the buffer is written only by commit(), which does
     // not report a failed flush and would put a truncated store in place of the old one.
@@ -303,11 +336,14 @@ bool GridSaveToFile(StringGrid* grid, QString fileName, bool overwrite) {
     if (file.write(bytes) != bytes.size()) {
         const QString reason = file.errorString();
         file.cancelWriting();
+        restoreInPlace();
         throw PairviewError(QStringLiteral("Cannot write file %1. %2").arg(fileName, reason));
     }
-    if (!file.commit())
-        throw PairviewError(
-            QStringLiteral("Cannot write file %1. %2").arg(fileName, file.errorString()));
+    if (!file.commit()) {
+        const QString reason = file.errorString();
+        restoreInPlace();
+        throw PairviewError(QStringLiteral("Cannot write file %1. %2").arg(fileName, reason));
+    }
     return true;
 }
 
@@ -322,7 +358,7 @@ bool GridLoadFromFile(StringGrid* grid, QString fileName) {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    QByteArray bytes = file.readAll();
+    QByteArray bytes = withoutUtf16(file.readAll());
     file.close();
     // A NUL byte ends the store for the header as well as for the column blocks. Otherwise a
     // header value could carry the NUL (a font name, say), the next save would write it into the
@@ -378,6 +414,17 @@ bool GridLoadFromFile(StringGrid* grid, QString fileName) {
         processPendingEvents();
     }
     return true;
+}
+
+bool IsGridStore(const QString& fileName) {
+    if (!QFileInfo(fileName).isFile())
+        return false;
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    // The signature is on the header's second line; a few kilobytes hold it in any encoding.
+    const IniFile ini = IniFile::parse(withoutUtf16(file.read(4096)));
+    return ini.readText(CommonSection, QStringLiteral("ItsMe"), {}) == Signature;
 }
 
 bool ExtractSection(QString name, QStringList* lines) {

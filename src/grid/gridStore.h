@@ -48,13 +48,17 @@ bool GridDeleteRow(StringGrid* grid, int row);
 
 // Writes the grid store; false for an empty name, or an existing file when overwrite is false.
 // The store is replaced whole or not at all: a failure to write throws PairviewError and leaves
-// the old file as it was.
+// the old file as it was. Where the folder may not be written but the store may, the store is
+// rewritten in place, its old contents put back when the new ones cannot be written.
 bool GridSaveToFile(StringGrid* grid, QString fileName, bool overwrite);
-// Restores a grid from a store; false, with the grid unchanged, for a missing or unreadable
-// file, a wrong signature, or counts that are missing, not above 0 or beyond the limits below.
-// Fixed counts out of range throw the grid's range error after the counts took effect. A NUL byte
-// ends the store, for the header as for the column blocks.
+// Restores a grid from a store (UTF-16 and a byte-order mark are read too); false, with the grid
+// unchanged, for a missing or unreadable file, a wrong signature, or counts that are missing, not
+// above 0 or beyond the limits below. Fixed counts out of range throw the grid's range error after
+// the counts took effect. A NUL byte ends the store, for the header as for the column blocks.
 bool GridLoadFromFile(StringGrid* grid, QString fileName);
+// True when the file is a regular file (or a link to one) that starts like a grid store: its
+// header carries the store's signature. Reads only the file's beginning.
+bool IsGridStore(const QString& fileName);
 // Reduces `lines` to the body of the block "[name]": the lines after its header up to the next
 // column block's header. False when there is no such header (the list is then empty) or nothing
 // follows it.

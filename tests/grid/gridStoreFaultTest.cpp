@@ -152,8 +152,9 @@ TEST_F(GridStoreFault, ReadOnlyFolder) {
     saveOldStore();
     if (disk)
         ASSERT_TRUE(disk->makeReadOnly());
-    else
-        ASSERT_TRUE(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+    else // a store that may be written would be rewritten in place
+        ASSERT_TRUE(QFile::setPermissions(store(), QFile::ReadOwner) &&
+                    QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
 
     StringGrid grid;
     grid.setCells(1, 1, QStringLiteral("new store"));

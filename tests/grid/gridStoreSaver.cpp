@@ -1,7 +1,10 @@
 // Saves a growing grid to the store named on the command line, over and over, and reports each
 // completed save on stdout as its row count. The kill test stops it at random moments.
+// With "once TEXT" after the store it saves one grid holding TEXT in cell (1, 1) and ends: 0 when
+// saved, 1 with the error on stderr; the direct-write test runs it as another user.
 #include "grid/gridStore.h"
 #include "grid/stringGrid.h"
+#include "util/errors.h"
 
 #include <QGuiApplication>
 
@@ -14,6 +17,16 @@ int main(int argc, char** argv) {
         return 2;
     const QString store = QString::fromLocal8Bit(argv[1]);
     StringGrid grid;
+    if (argc == 4 && qstrcmp(argv[2], "once") == 0) {
+        grid.setCells(1, 1, QString::fromLocal8Bit(argv[3]));
+        try {
+            GridSaveToFile(&grid, store, true);
+        } catch (const PairviewError& error) {
+            std::fprintf(stderr, "%s\n", qPrintable(error.text()));
+            return 1;
+        }
+        return 0;
+    }
     grid.setRowCount(1);
     for (int rows = 2000;; ++rows) {
         const int from = grid.RowCount();

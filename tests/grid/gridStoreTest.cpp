@@ -714,3 +714,72 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
+
+namespace {
+
+// A store as some editors save it: the same lines behind a byte-order mark, or in UTF-16.
+struct MarkedStoreCase {
+    const char* name;
+    std::function<QByteArray(const QString&)> encode;
+};
+
+void PrintTo(const MarkedStoreCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class GridStoreMarkedEncodings : public GridStoreTest,
+                                 public ::testing::WithParamInterface<MarkedStoreCase> {};
+
+TEST_P(GridStoreMarkedEncodings, AreReadLikeThePlainStore) {
+    const QString text =
+        (header(QStringLiteral("ColCount=2 RowCount=2 FixedCols=1 FixedRows=1")) +
+         QStringList{QStringLiteral("[~~-^v-~COL_0]"), QStringLiteral("N"), QStringLiteral("1"),
+                     QString(), QStringLiteral("[~~-^v-~COL_1]"), QStringLiteral("Файл"),
+                     QStringLiteral("фото ВЁ.jpg"), QString()})
+            .join(QStringLiteral("\r\n")) +
+        QStringLiteral("\r\n");
+    StringGrid grid;
+    ASSERT_TRUE(load(grid, GetParam().encode(text)));
+    EXPECT_EQ(grid.FontName(), QStringLiteral("Arial"));
+    EXPECT_EQ(grid.Cols(1), QStringList({QStringLiteral("Файл"), QStringLiteral("фото ВЁ.jpg")}));
+    EXPECT_EQ(grid.Cols(0), QStringList({QStringLiteral("N"), QStringLiteral("1")}));
+}
+
+QByteArray Utf16(const QString& text, QStringConverter::Encoding encoding) {
+    QStringEncoder encoder(encoding, QStringConverter::Flag::WriteBom);
+    return encoder(text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Marks, GridStoreMarkedEncodings,
+    ::testing::Values(MarkedStoreCase{"UTF-8 with a mark",
+                                      [](const QString& text) {
+                                          return "\xEF\xBB\xBF" + text.toUtf8();
+                                      }},
+                      MarkedStoreCase{"UTF-16 LE",
+                                      [](const QString& text) {
+                                          return Utf16(text, QStringConverter::Utf16LE);
+                                      }},
+                      MarkedStoreCase{"UTF-16 BE", [](const QString& text) {
+                                          return Utf16(text, QStringConverter::Utf16BE);
+                                      }}));
+
+// The store's own path is written into its header; a folder name with line breaks or keys of its
+// own must neither add header lines nor put keys ahead of the real ones.
+TEST_F(GridStoreTest, FileNameWithLineBreaksAndKeysStaysOneHeaderLine) {
+    const QString folder = QStringLiteral("odd\r\nColCount=1\rRowCount=1\nItsMe=x = y");
+    ASSERT_TRUE(QDir(dir.path()).mkpath(folder));
+    const QString store = dir.filePath(folder + QStringLiteral("/ListFiles.dat"));
+    StringGrid grid;
+    fillListGrid(grid, QStringLiteral("/photos/"));
+    ASSERT_TRUE(GridSaveToFile(&grid, store, true));
+    const QList<QByteArray> lines = readBytes(store).split('\n');
+    EXPECT_EQ(lines.size() - 1, 11 + 5 + 5 * (3 + 2));
+    EXPECT_EQ(DecodeStoreCell(QString::fromUtf8(lines.at(2).chopped(1)).mid(9)), store);
+
+    StringGrid reloaded;
+    ASSERT_TRUE(GridLoadFromFile(&reloaded, store));
+    EXPECT_EQ(GridState::of(reloaded), GridState::of(grid));
+}
+
+} // namespace
