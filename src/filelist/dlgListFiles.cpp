@@ -38,6 +38,11 @@ using Column = RememberedFiles::Column;
 
 const QString NotFoundCaption = QStringLiteral("Файл не найден ...");
 const QString IdleCaption = QStringLiteral("...");
+const QString UnreadableText =
+    QStringLiteral("Не удалось прочитать список файлов : %1\nПри сохранении нового списка этот "
+                   "файл будет отложен в сторону.");
+const QString ChangedText =
+    QStringLiteral("Список изменён другой копией программы и прочитан заново.");
 const QString NoteCaption = QStringLiteral("Примечание к файлу");
 const QString NotePrompt = QStringLiteral("Введите");
 constexpr int NoteMaxLength = 255;
@@ -62,6 +67,8 @@ TDlg_ListFiles::TDlg_ListFiles(Dialogs& dialogs, RememberedFiles& files, QWidget
     resize(535, 307);
     createControls();
     createMenu();
+    m_files.setUnreadableReport(
+        [this](const QString& store) { m_dialogs.message(UnreadableText.arg(store)); });
 }
 
 TDlg_ListFiles::~TDlg_ListFiles() = default;
@@ -295,6 +302,10 @@ void TDlg_ListFiles::PreviewRow(int row) {
 
 bool TDlg_ListFiles::ShowList() {
     ChosenFile.clear();
+    // Asked for while the list is being read or written (the grid lets events run then): it
+    // could only show half a list.
+    if (m_files.busy())
+        return false;
     LoadList();
     fitList();
     if (exec() != QDialog::Accepted)
@@ -311,6 +322,9 @@ QString TDlg_ListFiles::ChooseFromList() {
 
 qint64 TDlg_ListFiles::AddFileToList(QString& path) {
     TrimSpaces(path);
+    // A command that arrives while the list is being read or written is refused quietly.
+    if (m_files.busy())
+        return 0;
     if (path.isEmpty())
         path = AskFileName(m_dialogs, ProgramDir(), QString(), QStringLiteral("*.jpg"),
                            QStringLiteral("Откройте файл"));
@@ -327,7 +341,8 @@ qint64 TDlg_ListFiles::AddFileToList(QString& path) {
     }
     hidePreview();
     PanelIm->setCaption(IdleCaption);
-    m_files.add(file);
+    if (m_files.add(file) < 0)
+        return 0;
     return file.size;
 }
 
@@ -378,11 +393,12 @@ void TDlg_ListFiles::SG_FilesDblClick() {
         return;
     std::optional<QString> note = m_dialogs.inputText(
         NoteCaption, NotePrompt, Trimmed(m_files.file(row).note), NoteMaxLength);
-    if (!note)
+    if (!note || m_files.busy())
         return;
     QString text = note->left(NoteMaxLength);
     TrimSpaces(text);
-    m_files.setNote(row, text);
+    if (!m_files.setNote(row, text))
+        m_dialogs.message(ChangedText);
     fitList();
 }
 
@@ -399,7 +415,10 @@ void TDlg_ListFiles::N2Click() {
     if (!Trimmed(SG_Files->Cells(Column::NameCol, row)).isEmpty() &&
         !m_dialogs.confirm(QStringLiteral("Вы желаете удалить эту строку ?")))
         return;
-    m_files.remove(row);
+    if (m_files.busy())
+        return;
+    if (!m_files.remove(row))
+        m_dialogs.message(ChangedText);
     fitList();
     hidePreview();
     PanelIm->setCaption(IdleCaption);
@@ -413,6 +432,9 @@ void TDlg_ListFiles::N5Click() {
         return;
     if (!m_dialogs.confirm(QStringLiteral("Последний раз спрашивю. Очистить ВЕСЬ список ?")))
         return;
-    m_files.clear();
+    if (m_files.busy())
+        return;
+    if (!m_files.clear())
+        m_dialogs.message(ChangedText);
     fitList();
 }

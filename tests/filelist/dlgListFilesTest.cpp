@@ -198,8 +198,22 @@ TEST_F(ListDialogTest, DamagedOrForeignStoreGivesTheDefaultLayoutAndStaysUntilTh
         dlg->accept();
     });
     EXPECT_EQ(storeBytes(), foreign);
+    // Said once, naming the file, however often the list is shown.
+    showList([&] { dlg->reject(); });
+    ASSERT_EQ(dialogs.messages().size(), 1);
+    EXPECT_TRUE(dialogs.messages().first().contains(store()))
+        << dialogs.messages().first().toStdString();
+
     add(makeJpeg("a.jpg"));
     EXPECT_EQ(storedGrid()->Cells(1, 1), "a.jpg");
+    // The foreign file is kept beside the new store.
+    const QStringList aside =
+        QDir(path("")).entryList({QStringLiteral("ListFiles.dat.damaged-*")}, QDir::Files);
+    ASSERT_EQ(aside.size(), 1);
+    QFile kept(path(aside.first()));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), foreign);
+    EXPECT_EQ(dialogs.messages().size(), 1);
 }
 
 // ---------------------------------------------------------------------------------------------
