@@ -39,6 +39,7 @@ const PaneNames Pane1Names{"GroupBox1",
                            "Label_Im1",
                            "Bevel1",
                            "Label_XY_1",
+                           "Label_zoom_1",
                            "PopupMenu1",
                            {"N4", "N5", "N6", "N8", "N7", "N17", "N18", "N19", "N28", "N29", "N38",
                             "N39", "N41", "N40", "N32", "N33"},
@@ -54,6 +55,7 @@ const PaneNames Pane2Names{"GroupBox2",
                            "Label_Im2",
                            "Bevel2",
                            "Label_XY_2",
+                           "Label_zoom_2",
                            "PopupMenu2",
                            {"N9", "N10", "N11", "N12", "N13", "N20", "N21", "N22", "N31", "N30",
                             "N42", "N43", "N45", "N44", "N34", "N35"},
@@ -155,6 +157,8 @@ TDlg_View_2a::TDlg_View_2a(Dialogs& dialogs, QWidget* parent)
     Bevel2 = m_pane2->frame;
     Label_XY_1 = m_pane1->readoutLabel;
     Label_XY_2 = m_pane2->readoutLabel;
+    Label_zoom_1 = m_pane1->zoomLabel;
+    Label_zoom_2 = m_pane2->zoomLabel;
     PopupMenu1 = m_pane1->popup;
     PopupMenu2 = m_pane2->popup;
 
@@ -218,6 +222,28 @@ void TDlg_View_2a::buildMenu() {
     N26 = command(change, QStringLiteral("высоту"), "N26", {}, &TDlg_View_2a::N26Click);
     N27 = command(change, QStringLiteral("ширину и высоту"), "N27",
                   QKeySequence(Qt::CTRL | Qt::Key_W), &TDlg_View_2a::N27Click);
+
+    QMenu* zoom = MainMenu1->addMenu(QStringLiteral("Увеличение"));
+    ZoomMenu = subMenu(zoom, "ZoomMenu");
+    ZoomIn = command(zoom, QStringLiteral("Увеличить"), "ZoomIn",
+                     QKeySequence(Qt::CTRL | Qt::Key_Equal), &TDlg_View_2a::ZoomInClick);
+    // Ctrl++ too: on most layouts "+" is Shift+"=".
+    ZoomIn->setShortcuts(
+        {QKeySequence(Qt::CTRL | Qt::Key_Equal), QKeySequence(Qt::CTRL | Qt::Key_Plus)});
+    ZoomOut = command(zoom, QStringLiteral("Уменьшить"), "ZoomOut",
+                      QKeySequence(Qt::CTRL | Qt::Key_Minus), &TDlg_View_2a::ZoomOutClick);
+    ZoomActualSize =
+        command(zoom, QStringLiteral("Исходный размер"), "ZoomActualSize",
+                QKeySequence(Qt::CTRL | Qt::Key_1), &TDlg_View_2a::ZoomActualSizeClick);
+    ZoomFit = command(zoom, QStringLiteral("Вписать"), "ZoomFit",
+                      QKeySequence(Qt::CTRL | Qt::Key_F), &TDlg_View_2a::ZoomFitClick);
+    ZoomSameScale = command(zoom, QStringLiteral("Одинаковый масштаб"), "ZoomSameScale",
+                            QKeySequence(Qt::CTRL | Qt::Key_E), &TDlg_View_2a::ZoomSameScaleClick);
+    named(zoom->addSeparator(), "ZoomSeparator");
+    ZoomSynchronous =
+        named(zoom->addAction(QStringLiteral("Увеличивать синхронно")), "ZoomSynchronous");
+    ZoomSynchronous->setCheckable(true);
+    ZoomSynchronous->setChecked(true);
 }
 
 void TDlg_View_2a::bindPane(ViewerPane* pane, int number) {
@@ -241,6 +267,11 @@ void TDlg_View_2a::bindPane(ViewerPane* pane, int number) {
     connect(pane, &ViewerPane::fileDropped, this, [this, pane](const QString& path) {
         CallThroughNotify([this, pane, path] { LoadIntoPane(*pane, path); });
     });
+    connect(pane, &ViewerPane::hovered, this, [this, number] { m_hoveredPane = number; });
+    connect(pane, &ViewerPane::wheelTurned, this,
+            [this, number](int steps, Qt::KeyboardModifiers modifiers) {
+                CallThroughNotify([&] { PaneWheel(number, steps, modifiers); });
+            });
 
     const PanePopupActions& actions = pane->popupActions;
     auto bind = [this](QAction* action, void (TDlg_View_2a::*handler)()) {
@@ -262,7 +293,7 @@ bool TDlg_View_2a::eventFilter(QObject* watched, QEvent* event) {
         (watched == Edit_scale_V_1 || watched == Edit_scale_V_2)) {
         const QKeySequence pressed(static_cast<QKeyEvent*>(event)->keyCombination());
         for (const QAction* item : findChildren<QAction*>()) {
-            if (item->isEnabled() && item->shortcut() == pressed) {
+            if (item->isEnabled() && item->shortcuts().contains(pressed)) {
                 // Left unaccepted, the key goes to the shortcut.
                 event->ignore();
                 return true;
@@ -296,6 +327,10 @@ bool TDlg_View_2a::ShowPair(QString file1, QString file2) {
     FileName_2 = file2;
     m_pane1->showFileName(file1);
     m_pane2->showFileName(file2);
+    for (ViewerPane* pane : {m_pane1, m_pane2}) {
+        pane->state().zoom = 1.0;
+        pane->showZoom();
+    }
     m_pane1->moveHome();
     m_pane2->moveHome();
     SetBoxText(Edit_scale_V_1, QStringLiteral("1"));
@@ -372,11 +407,11 @@ void TDlg_View_2a::CentreFrame(int number) {
 // ---- Dragging ----
 
 void TDlg_View_2a::Image1MouseDown(Qt::MouseButton button, int X, int Y) {
-    PanePress(button, {X, Y});
+    PanePress(*m_pane1, button, {X, Y});
 }
 
 void TDlg_View_2a::Image2MouseDown(Qt::MouseButton button, int X, int Y) {
-    PanePress(button, {X, Y});
+    PanePress(*m_pane2, button, {X, Y});
 }
 
 void TDlg_View_2a::Image1MouseMove(Qt::KeyboardModifiers shift, int X, int Y) {
@@ -395,7 +430,7 @@ void TDlg_View_2a::Image2MouseUp() {
     Drag_on = false;
 }
 
-void TDlg_View_2a::PanePress(Qt::MouseButton button, QPoint at) {
+void TDlg_View_2a::PanePress(ViewerPane& pressed, Qt::MouseButton button, QPoint at) {
     if (button != Qt::LeftButton) {
         Drag_on = false;
         return;
@@ -404,7 +439,9 @@ void TDlg_View_2a::PanePress(Qt::MouseButton button, QPoint at) {
         return;
     ReadSpeedFactor(*m_pane1);
     ReadSpeedFactor(*m_pane2);
-    m_drag.start(at);
+    // Moves count in the panel: the overlay's own place moves by whole logical pixels only
+    // now and then when the picture moves by device pixels.
+    m_drag.start(at, at + pressed.overlay->pos());
 }
 
 void TDlg_View_2a::ReadSpeedFactor(ViewerPane& pane) {
@@ -419,7 +456,7 @@ void TDlg_View_2a::ReadSpeedFactor(ViewerPane& pane) {
 void TDlg_View_2a::PaneMove(ViewerPane& dragged, ViewerPane& follower, Qt::KeyboardModifiers shift,
                             QPoint at) {
     const bool follow = shift.testFlag(Qt::ControlModifier) || N3->isChecked();
-    if (!DragMove(m_drag, at, follow, dragged.state(), follower.state()))
+    if (!DragMove(m_drag, at + dragged.overlay->pos(), follow, dragged.state(), follower.state()))
         return;
     dragged.showPicturePlace();
     if (follow)
@@ -464,6 +501,9 @@ void TDlg_View_2a::Panel5Resize() {
 void TDlg_View_2a::CentreBothFrames() {
     CentreFrame(1);
     CentreFrame(2);
+    // The readouts tell the picture point under the new centres.
+    ShowReadout(1);
+    ShowReadout(2);
 }
 
 void TDlg_View_2a::ShowFrame(ViewerPane& pane) {
@@ -640,4 +680,60 @@ void TDlg_View_2a::N35Click() {
 void TDlg_View_2a::N37Click() {
     N33Click();
     N35Click();
+}
+
+// ---- Zoom ----
+
+double TDlg_View_2a::PictureScaleRatio() {
+    ReadSpeedFactor(*m_pane1);
+    ReadSpeedFactor(*m_pane2);
+    if (Scale_V_2 != 1.0)
+        return Scale_V_2;
+    return 1.0 / Scale_V_1;
+}
+
+void TDlg_View_2a::ZoomPanes(const std::function<void(ViewerPane&)>& zoom) {
+    if (ZoomSynchronous->isChecked()) {
+        zoom(*m_pane1);
+        zoom(*m_pane2);
+    } else {
+        zoom(pane(m_hoveredPane));
+    }
+}
+
+void TDlg_View_2a::StepZoom(ViewerPane& leader, bool up, bool both) {
+    const double before = leader.state().zoom;
+    const double after = up ? ZoomLadder::StepUp(before) : ZoomLadder::StepDown(before);
+    leader.zoomTo(after);
+    if (!both)
+        return;
+    ViewerPane& other = &leader == m_pane1 ? *m_pane2 : *m_pane1;
+    other.zoomTo(other.state().zoom * (after / before));
+}
+
+void TDlg_View_2a::ZoomInClick() {
+    StepZoom(pane(m_hoveredPane), true, ZoomSynchronous->isChecked());
+}
+
+void TDlg_View_2a::ZoomOutClick() {
+    StepZoom(pane(m_hoveredPane), false, ZoomSynchronous->isChecked());
+}
+
+void TDlg_View_2a::ZoomActualSizeClick() {
+    ZoomPanes([](ViewerPane& pane) { pane.zoomTo(1.0); });
+}
+
+void TDlg_View_2a::ZoomFitClick() {
+    ZoomPanes([](ViewerPane& pane) { pane.fitToPane(); });
+}
+
+void TDlg_View_2a::ZoomSameScaleClick() {
+    m_pane2->zoomTo(m_state1.zoom / PictureScaleRatio());
+}
+
+void TDlg_View_2a::PaneWheel(int number, int steps, Qt::KeyboardModifiers modifiers) {
+    m_hoveredPane = number;
+    const bool both = ZoomSynchronous->isChecked() || modifiers.testFlag(Qt::ControlModifier);
+    for (int step = 0; step < std::abs(steps); ++step)
+        StepZoom(pane(number), steps > 0, both);
 }

@@ -9,6 +9,8 @@
 
 #include <QDialog>
 
+#include <functional>
+
 class Dialogs;
 class FileListCommands;
 class FrameRect;
@@ -32,6 +34,23 @@ class ViewerPane;
 //
 // Both panes are ViewerPane objects over a PaneState each; the members named after the panes
 // (Image1, Pos_X_2, Edit_scale_V_1 ...) are views of those.
+//
+// A readout coordinate, read-only: derived from its pane's picture place whenever it is read.
+class ReadoutCoordinate {
+public:
+    ReadoutCoordinate(const PaneState& state, bool vertical)
+        : m_state(state)
+        , m_vertical(vertical) {}
+    operator int() const {
+        const QPoint readout = m_state.readout();
+        return m_vertical ? readout.y() : readout.x();
+    }
+
+private:
+    const PaneState& m_state;
+    bool m_vertical;
+};
+
 class TDlg_View_2a : public QDialog {
     Q_OBJECT
 
@@ -57,10 +76,10 @@ public:
     int& Drag_Y0{m_drag.grab.ry()};
     double& Scale_V_1{m_state1.speedFactor};
     double& Scale_V_2{m_state2.speedFactor};
-    int& Pos_X_1{m_state1.readout.rx()};
-    int& Pos_Y_1{m_state1.readout.ry()};
-    int& Pos_X_2{m_state2.readout.rx()};
-    int& Pos_Y_2{m_state2.readout.ry()};
+    const ReadoutCoordinate Pos_X_1{m_state1, false};
+    const ReadoutCoordinate Pos_Y_1{m_state1, true};
+    const ReadoutCoordinate Pos_X_2{m_state2, false};
+    const ReadoutCoordinate Pos_Y_2{m_state2, true};
     QString& FileName_1{m_state1.fileName};
     QString& FileName_2{m_state2.fileName};
 
@@ -110,6 +129,23 @@ public:
     void N44Click();
     void N45Click();
 
+    // Zoom commands: both panes while synchronous zoom is on, otherwise the pane the mouse was
+    // last over.
+    void ZoomInClick();
+    void ZoomOutClick();
+    void ZoomActualSizeClick();
+    void ZoomFitClick();
+    // Pane 2's zoom becomes pane 1's divided by the factor relating the pictures: one detail
+    // is then the same size in both panes.
+    void ZoomSameScaleClick();
+    // The wheel over pane 1 or 2, by whole notches.
+    void PaneWheel(int pane, int steps, Qt::KeyboardModifiers modifiers);
+    // Picture 2's pixels per pixel of picture 1, from the speed-factor boxes as a press reads
+    // them.
+    double PictureScaleRatio();
+    // The pane the mouse was last over, 1 or 2.
+    int LastHoveredPane() const { return m_hoveredPane; }
+
     // Controls.
     QMenuBar* MainMenu1;
     QFrame* Panel1;
@@ -137,6 +173,8 @@ public:
     FrameRect* Bevel2;
     QLabel* Label_XY_1;
     QLabel* Label_XY_2;
+    QLabel* Label_zoom_1;
+    QLabel* Label_zoom_2;
     QMenu* PopupMenu1;
     QMenu* PopupMenu2;
 
@@ -155,6 +193,15 @@ public:
     QAction* N26;
     QAction* N27;
 
+    // Main menu "Увеличение".
+    QAction* ZoomMenu;
+    QAction* ZoomIn;
+    QAction* ZoomOut;
+    QAction* ZoomActualSize;
+    QAction* ZoomFit;
+    QAction* ZoomSameScale;
+    QAction* ZoomSynchronous;
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -168,7 +215,7 @@ private:
     // Makes the window's size and the panes' geometry those it will be shown with.
     void settleWindow();
 
-    void PanePress(Qt::MouseButton button, QPoint at);
+    void PanePress(ViewerPane& pressed, Qt::MouseButton button, QPoint at);
     void PaneMove(ViewerPane& dragged, ViewerPane& follower, Qt::KeyboardModifiers shift,
                   QPoint at);
     void ReadSpeedFactor(ViewerPane& pane);
@@ -182,10 +229,15 @@ private:
     void TakeFromList(ViewerPane& pane);
     void PutIntoList(ViewerPane& pane);
     void MoveToStart(ViewerPane& pane);
+    // Steps the leading pane along the zoom ladder (up when `up`) and, with `both`, the other
+    // pane by the same ratio, so their relative scale stays.
+    void StepZoom(ViewerPane& leader, bool up, bool both);
+    void ZoomPanes(const std::function<void(ViewerPane&)>& zoom);
 
     Dialogs& m_dialogs;
     FileListCommands* m_fileList{nullptr};
     ViewerPane* m_pane1;
     ViewerPane* m_pane2;
     bool m_shownBefore{false};
+    int m_hoveredPane{1};
 };

@@ -1,24 +1,33 @@
 #include "viewer/paneState.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace {
 
-int Saturated(qint64 value) {
-    return int(std::clamp<qint64>(value, -PaneCoordinateLimit, PaneCoordinateLimit));
+constexpr std::array<double, 14> Steps{1.0 / 32, 1.0 / 16, 1.0 / 8, 1.0 / 4, 1.0 / 2,
+                                       2.0 / 3,  1.0,      3.0 / 2, 2.0,     3.0,
+                                       4.0,      6.0,      8.0,     16.0};
+
+// A zoom that fitting left a hair off a step counts as that step.
+constexpr double StepTolerance = 1e-9;
+
+double Limited(double value) {
+    if (std::isnan(value))
+        return 0.0;
+    return std::clamp(value, -double(PaneCoordinateLimit), double(PaneCoordinateLimit));
 }
+
+// The panel's interior: inside its 2-pixel border on every side.
+constexpr int BorderWidth = 2;
 
 } // namespace
 
 int NearestPixel(double value) {
-    if (std::isnan(value))
-        return 0;
     // nearbyint rounds in the current mode, which the program never changes from
     // round-to-nearest-even; std::round would take 2.5 to 3.
-    const double bounded = std::clamp(std::nearbyint(value), -double(PaneCoordinateLimit),
-                                      double(PaneCoordinateLimit));
-    return int(bounded);
+    return int(Limited(std::nearbyint(Limited(value))));
 }
 
 int HalfDown(int value) {
@@ -29,43 +38,124 @@ QString ReadoutText(QPoint readout) {
     return QStringLiteral("X=%1   Y=%2").arg(readout.x()).arg(readout.y());
 }
 
+QString ZoomText(double zoom) {
+    const double percent = zoom * 100.0;
+    if (percent < 9.95)
+        return QString::number(percent, 'f', 1).replace(QLatin1Char('.'), QLatin1Char(',')) +
+               QLatin1Char('%');
+    return QString::number(std::lround(percent)) + QLatin1Char('%');
+}
+
 QPoint CentredFrameTopLeft(QSize paneSize, QSize frameSize) {
     return {HalfDown(paneSize.width()) - HalfDown(frameSize.width()),
             HalfDown(paneSize.height()) - HalfDown(frameSize.height())};
 }
 
-void PaneState::resetReadout(QSize paneSize) {
-    readout = {HalfDown(paneSize.width()), HalfDown(paneSize.height())};
+double ZoomLadder::StepUp(double zoom) {
+    for (double step : Steps)
+        if (step > zoom * (1.0 + StepTolerance))
+            return step;
+    return Largest;
 }
 
-void PaneState::centreFrame(QSize paneSize) {
+double ZoomLadder::StepDown(double zoom) {
+    for (auto step = Steps.rbegin(); step != Steps.rend(); ++step)
+        if (*step < zoom * (1.0 - StepTolerance))
+            return *step;
+    return Smallest;
+}
+
+double ZoomLadder::Clamped(double zoom) {
+    if (!(zoom > 0.0))
+        return Smallest;
+    return std::clamp(zoom, Smallest, Largest);
+}
+
+QRect PaneState::deviceRect() const {
+    const QPoint topLeft(NearestPixel(origin.x()), NearestPixel(origin.y()));
+    if (pictureSize.isEmpty())
+        return {topLeft, QSize(0, 0)};
+    return {topLeft, QSize(std::max(1, NearestPixel(pictureSize.width() * zoom)),
+                           std::max(1, NearestPixel(pictureSize.height() * zoom)))};
+}
+
+QRect PaneState::pictureBounds() const {
+    const QRect device = deviceRect();
+    const int left = int(std::floor(device.left() / pixelRatio));
+    const int top = int(std::floor(device.top() / pixelRatio));
+    const int right = int(std::ceil((qint64(device.left()) + device.width()) / pixelRatio));
+    const int bottom = int(std::ceil((qint64(device.top()) + device.height()) / pixelRatio));
+    return {left, top, right - left, bottom - top};
+}
+
+QPointF PaneState::centre() const {
+    return QPointF(HalfDown(paneSize.width()), HalfDown(paneSize.height())) * pixelRatio;
+}
+
+QPointF PaneState::exactReadout() const {
+    return (centre() - origin) / zoom + QPointF(ReadoutOffset, ReadoutOffset);
+}
+
+QPoint PaneState::readout() const {
+    const QPointF exact = exactReadout();
+    return {NearestPixel(exact.x()), NearestPixel(exact.y())};
+}
+
+void PaneState::moveHome() {
+    // On a whole device pixel, so that at 100 % photo pixels and screen pixels coincide.
+    origin = QPointF(NearestPixel(Home.x() * pixelRatio), NearestPixel(Home.y() * pixelRatio));
+}
+
+void PaneState::centreFrame() {
     frame.moveTopLeft(CentredFrameTopLeft(paneSize, frame.size()));
 }
 
-void PaneState::dragBy(QPoint delta) {
-    picture.moveTopLeft({Saturated(qint64(picture.left()) + delta.x()),
-                         Saturated(qint64(picture.top()) + delta.y())});
-    overlay.moveTopLeft(picture.topLeft());
-    readout = {Saturated(qint64(readout.x()) - delta.x()),
-               Saturated(qint64(readout.y()) - delta.y())};
+void PaneState::dragBy(QPointF delta) {
+    origin += delta;
+    limitOrigin();
 }
 
-void PaneState::followBy(QPoint delta) {
-    const double dx = double(delta.x()) * speedFactor;
-    const double dy = double(delta.y()) * speedFactor;
-    picture.moveTopLeft({NearestPixel(dx + picture.left()), NearestPixel(dy + picture.top())});
-    overlay.moveTopLeft(picture.topLeft());
-    readout = {NearestPixel(readout.x() - dx), NearestPixel(readout.y() - dy)};
+void PaneState::followBy(QPointF delta, double draggedZoom) {
+    origin += delta * (speedFactor * zoom / draggedZoom);
+    limitOrigin();
 }
 
-bool DragMove(const DragState& drag, QPoint pointer, bool follow, PaneState& dragged,
+void PaneState::zoomTo(double newZoom) {
+    newZoom = ZoomLadder::Clamped(newZoom);
+    const QPointF at = centre();
+    origin = at - (at - origin) * (newZoom / zoom);
+    zoom = newZoom;
+    limitOrigin();
+}
+
+void PaneState::fitToPane() {
+    if (pictureSize.isEmpty())
+        return;
+    const double width = std::max(1, paneSize.width() - 2 * BorderWidth) * pixelRatio;
+    const double height = std::max(1, paneSize.height() - 2 * BorderWidth) * pixelRatio;
+    zoom =
+        ZoomLadder::Clamped(std::min(width / pictureSize.width(), height / pictureSize.height()));
+    // Centred on the pane's centre, which is the frame's; on a whole device pixel.
+    const QPointF half = QPointF(pictureSize.width(), pictureSize.height()) * zoom / 2.0;
+    const QPointF at = centre() - half;
+    origin = QPointF(NearestPixel(at.x()), NearestPixel(at.y()));
+    limitOrigin();
+}
+
+void PaneState::limitOrigin() {
+    origin = QPointF(Limited(origin.x()), Limited(origin.y()));
+}
+
+bool DragMove(DragState& drag, QPoint inPanel, bool follow, PaneState& dragged,
               PaneState& follower) {
     if (!drag.on)
         return false;
-    const QPoint delta(Saturated(qint64(pointer.x()) - drag.grab.x()),
-                       Saturated(qint64(pointer.y()) - drag.grab.y()));
+    const QPointF delta =
+        QPointF(double(inPanel.x()) - drag.last.x(), double(inPanel.y()) - drag.last.y()) *
+        dragged.pixelRatio;
+    drag.last = inPanel;
     dragged.dragBy(delta);
     if (follow)
-        follower.followBy(delta);
+        follower.followBy(delta, dragged.zoom);
     return true;
 }

@@ -1,12 +1,14 @@
 #pragma once
 
 #include <QPoint>
+#include <QPointF>
 #include <QRect>
 #include <QSize>
 #include <QString>
 
-// Pixel arithmetic of the comparison viewer's panes, free of widgets. Every position is in the
-// client coordinates of the pane panel that holds the picture.
+// Pixel arithmetic of the comparison viewer's panes, free of widgets. Sizes of panes and frames
+// are in the pane panel's logical pixels; the picture's place is kept in the panel's device
+// pixels, so that at 100 % one photo pixel is one pixel of the screen at any scale factor.
 
 // Positions and readouts never go beyond this distance from the origin, however large a speed
 // factor gets: it is the largest widget size Qt accepts, and it keeps every sum in 32 bits.
@@ -22,56 +24,102 @@ int HalfDown(int value);
 // "X=<x>   Y=<y>", the text of a readout label.
 QString ReadoutText(QPoint readout);
 
+// A zoom as the pane's label shows it: "100%", "67%", "3,1%".
+QString ZoomText(double zoom);
+
 // Top-left corner of a frame of frameSize centred in a pane of paneSize. Each half is taken on
 // its own, so a 316-wide pane and a 101-wide frame give 158 - 50 = 108, not 215 / 2.
 QPoint CentredFrameTopLeft(QSize paneSize, QSize frameSize);
 
-// One pane's state: its file, speed factor, the bounds of its picture and of the overlay that
-// takes the mouse over it, its frame rectangle, and its readout, the picture point that the
-// user reads as lying under the pane's centre.
+// The zoom steps, from 1/32 to 16.
+namespace ZoomLadder {
+inline constexpr double Smallest = 1.0 / 32;
+inline constexpr double Largest = 16.0;
+// The next step above / below `zoom`; a zoom between steps (after fitting) goes to the nearest
+// step in that direction. At the ends the end stays.
+double StepUp(double zoom);
+double StepDown(double zoom);
+double Clamped(double zoom);
+} // namespace ZoomLadder
+
+// One pane's state: its file, speed factor, zoom, the exact place of its picture, the overlay
+// that takes the mouse over the picture, its frame rectangle, and the readout derived from them.
+//
+// The place is kept exactly; what is drawn is its nearest device pixel. The readout is never
+// stored: it is the picture point under the pane's centre, plus 2, computed from the place
+// whenever it is read, so it cannot drift from what the pane shows.
 class PaneState {
 public:
-    // Just inside the pane panel's 2-pixel border.
+    // Just inside the pane panel's 2-pixel border, in logical pixels.
     static constexpr QPoint Home{2, 2};
     static constexpr QSize InitialFrameSize{100, 100};
+    // The readout is this much more than the pixel under the centre: it counts from the panel's
+    // corner as if the picture sat at home.
+    static constexpr double ReadoutOffset = 2.0;
 
     QString fileName;
     double speedFactor{1.0};
-    QRect picture{Home, QSize(0, 0)};
+    QSize pictureSize{0, 0};
+    // The picture's top-left in the panel's device pixels, exact.
+    QPointF origin{Home};
+    // Device pixels per photo pixel.
+    double zoom{1.0};
+    // Device pixels per logical pixel of the screen the pane is on.
+    double pixelRatio{1.0};
+    QSize paneSize{0, 0};
     QRect overlay{Home, QSize(0, 0)};
     QRect frame{QPoint(0, 0), InitialFrameSize};
     bool frameVisible{true};
-    QPoint readout;
+
+    // Where the picture is drawn, in the panel's device pixels: the nearest pixel of the exact
+    // place, and the picture's size at the zoom.
+    QRect deviceRect() const;
+    // The logical bounds that cover deviceRect(): what the picture control and the overlay take.
+    QRect pictureBounds() const;
+    // The pane's centre, in device pixels: the frame's centre.
+    QPointF centre() const;
+    // The picture point under the centre plus ReadoutOffset, exact and as shown.
+    QPointF exactReadout() const;
+    QPoint readout() const;
 
     // A newly loaded picture takes its own size and keeps its place.
-    void setPictureSize(QSize size) { picture.setSize(size); }
-    void moveHome() { picture.moveTopLeft(Home); }
-    void fitOverlay() { overlay = picture; }
-    void resetReadout(QSize paneSize);
-    void centreFrame(QSize paneSize);
+    void setPictureSize(QSize size) { pictureSize = size; }
+    void moveHome();
+    void fitOverlay() { overlay = pictureBounds(); }
+    void centreFrame();
 
-    // The dragged pane: the picture and its overlay move by delta, the readout against it.
-    void dragBy(QPoint delta);
-    // The follower: the same movement times this pane's speed factor. Position and readout are
-    // each rounded from their own previous values, so with a fractional factor they may drift
-    // apart by the accumulated rounding until the next resetReadout().
-    void followBy(QPoint delta);
+    // The dragged pane: the picture moves by `delta` device pixels.
+    void dragBy(QPointF delta);
+    // The follower of a drag that moved the other pane by `delta` device pixels at the other's
+    // zoom `draggedZoom`: this picture moves by speedFactor of its own pixels per pixel of the
+    // other, so one detail stays under both frames at any pair of zooms.
+    void followBy(QPointF delta, double draggedZoom);
+    // Zooms keeping the picture point under the centre where it is; clamped to the ladder's ends.
+    void zoomTo(double newZoom);
+    // The zoom at which the whole picture fits the panel's interior, and the picture centred.
+    void fitToPane();
+
+private:
+    void limitOrigin();
 };
 
-// The one drag shared by both panes: whether it is in progress, and the grab point in the
-// coordinates of the control that took the press (the picture's top-left is their origin).
+// The one drag shared by both panes: whether it is in progress, the grab point in the
+// coordinates of the control that took the press, and the pointer's last place in the pane
+// panel, from which each move counts.
 struct DragState {
     bool on{false};
     QPoint grab;
+    QPoint last;
 
-    void start(QPoint at) {
+    void start(QPoint at, QPoint inPanel) {
         on = true;
         grab = at;
+        last = inPanel;
     }
 };
 
-// One pointer move of a drag of `dragged`, the pointer at `pointer` in the dragged picture's
-// coordinates. As the picture moves with the pointer, pointer - grab is the movement since the
-// previous move. `follower` moves too when `follow` is set. False when no drag is in progress.
-bool DragMove(const DragState& drag, QPoint pointer, bool follow, PaneState& dragged,
+// One pointer move of a drag of `dragged`, the pointer now at `inPanel` in the dragged pane
+// panel's logical coordinates. `follower` moves too when `follow` is set. False when no drag is
+// in progress.
+bool DragMove(DragState& drag, QPoint inPanel, bool follow, PaneState& dragged,
               PaneState& follower);

@@ -1,7 +1,11 @@
 #include "viewer/paneWidgets.h"
 
+#include "picture/devicePixels.h"
+
 #include <QPaintEvent>
 #include <QPainter>
+
+#include <algorithm>
 
 namespace {
 
@@ -28,26 +32,74 @@ void PictureView::setPicture(QImage picture) {
         picture = picture.hasAlphaChannel()
                       ? picture.convertToFormat(QImage::Format_ARGB32_Premultiplied)
                       : picture.convertToFormat(QImage::Format_RGB32);
-    m_picture = std::move(picture);
-    resize(m_picture.size());
+    m_pyramid = PicturePyramid(std::move(picture));
+    m_drawn = {};
     update();
+}
+
+void PictureView::setReductions(qint64 key, std::vector<QImage> reductions) {
+    if (m_pyramid.isNull() || m_pyramid.picture().cacheKey() != key)
+        return;
+    m_pyramid.setReductions(std::move(reductions));
+    if (m_zoom < 1.0)
+        update();
 }
 
 void PictureView::releasePicture() {
-    m_picture = QImage();
+    m_pyramid = PicturePyramid();
+    m_drawn = {};
     update();
 }
 
+void PictureView::setPlacement(const QRect& bounds, const QRect& device, double zoom) {
+    // The device place may change within the same logical bounds.
+    const bool changed = zoom != m_zoom || device != m_device;
+    m_device = device;
+    m_zoom = zoom;
+    if (geometry() != bounds)
+        setGeometry(bounds);
+    if (changed)
+        update();
+}
+
 void PictureView::paintEvent(QPaintEvent* event) {
-    if (m_picture.isNull())
+    if (m_pyramid.isNull() || m_device.isEmpty())
         return;
-    const QRect visible = m_picture.rect() & PanelInterior(this);
     QPainter painter(this);
-    for (const QRect& exposed : event->region()) {
-        const QRect part = exposed & visible;
-        if (!part.isEmpty())
-            painter.drawImage(part.topLeft(), m_picture, part);
+    // Painter coordinates become the panel's device pixels.
+    const double ratio = UseDevicePixels(painter, -QPointF(pos()));
+    const QWidget* panel = parentWidget();
+    const QRect interior = panel ? panel->contentsRect() : rect().translated(pos());
+    auto toDevice = [ratio](const QRectF& logical) {
+        return QRectF(logical.topLeft() * ratio, logical.size() * ratio).toAlignedRect();
+    };
+    const QRect exposed = toDevice(event->region().boundingRect().translated(pos()));
+    const QRect target = m_device & toDevice(interior) & exposed;
+    if (target.isEmpty())
+        return;
+    if (m_zoom == 1.0) {
+        painter.drawImage(target.topLeft(), m_pyramid.picture(),
+                          target.translated(-m_device.topLeft()));
+        return;
     }
+
+    const QRect part = target.translated(-m_device.topLeft());
+    const qint64 key = m_pyramid.picture().cacheKey();
+    const bool same = m_drawn.pictureKey == key && m_drawn.zoom == m_zoom &&
+                      m_drawn.reduced == m_pyramid.hasReductions();
+    if (!same || !m_drawn.part.contains(part)) {
+        // While the picture only moves, draw a margin around the exposed part too, so that
+        // the next steps of a drag find it drawn already.
+        QRect wanted = part;
+        if (same) {
+            const int margin = std::max(target.width(), target.height()) / 2;
+            wanted = part.adjusted(-margin, -margin, margin, margin) &
+                     QRect(QPoint(0, 0), m_device.size());
+        }
+        m_drawn = {key, m_pyramid.hasReductions(), m_zoom, wanted,
+                   m_pyramid.render(m_zoom, wanted)};
+    }
+    painter.drawImage(target.topLeft(), m_drawn.image, part.translated(-m_drawn.part.topLeft()));
 }
 
 PaneOverlay::PaneOverlay(QWidget* parent)

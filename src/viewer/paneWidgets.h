@@ -1,30 +1,54 @@
 #pragma once
 
+#include "picture/picturePyramid.h"
+
 #include <QFrame>
 #include <QImage>
 #include <QLabel>
 #include <QWidget>
 
+#include <vector>
+
 // The controls inside a viewer pane panel. Picture and frame draw only inside the panel's
 // border, so a picture dragged over the border leaves it intact.
 
-// A picture at its natural size: no stretching, no scroll bars. It paints only the exposed part,
-// straight from the image, so the cost of a repaint does not grow with the picture.
+// A pane's picture, drawn at its zoom in the panel's device pixels. It paints only the part
+// that is exposed and inside the panel's border: at 100 % straight from the picture, otherwise
+// from the pyramid level that fits the zoom, keeping the drawn part while only the place
+// changes, so a drag at any zoom costs what a drag at 100 % costs.
 class PictureView : public QWidget {
     Q_OBJECT
 public:
     explicit PictureView(QWidget* parent = nullptr);
 
-    const QImage& picture() const { return m_picture; }
-    // Takes the picture; the control takes its size and keeps its place.
+    const QImage& picture() const { return m_pyramid.picture(); }
+    const PicturePyramid& pyramid() const { return m_pyramid; }
+    // Takes the picture; its reductions come later with setReductions(). The control keeps
+    // its place until setPlacement().
     void setPicture(QImage picture);
+    // Reductions built from the picture whose cacheKey() is `key`; stale ones are dropped.
+    void setReductions(qint64 key, std::vector<QImage> reductions);
     void releasePicture();
+    // Where the picture is drawn: `device` in the pane panel's device pixels at `zoom`, and the
+    // logical bounds that cover it, which the control takes.
+    void setPlacement(const QRect& bounds, const QRect& device, double zoom);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    QImage m_picture;
+    PicturePyramid m_pyramid;
+    QRect m_device;
+    double m_zoom{1.0};
+
+    // The last part drawn at a zoom other than 1, in the zoomed picture's coordinates.
+    struct Drawn {
+        qint64 pictureKey{0};
+        bool reduced{false}; // drawn from the reductions
+        double zoom{0.0};
+        QRect part;
+        QImage image;
+    } m_drawn;
 };
 
 // Transparent label, kept over the picture, that takes the mouse for it. Paints nothing.

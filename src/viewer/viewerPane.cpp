@@ -1,6 +1,7 @@
 #include "viewer/viewerPane.h"
 
 #include "picture/pictureLoader.h"
+#include "picture/picturePyramid.h"
 #include "util/paths.h"
 #include "viewer/paneState.h"
 #include "viewer/paneWidgets.h"
@@ -9,6 +10,7 @@
 #include <QAction>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,6 +20,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 namespace {
 
@@ -60,11 +63,17 @@ ViewerPane::ViewerPane(const QString& caption, const PaneNames& names, PaneState
     boxPalette.setColor(QPalette::Base, Silver);
     speedBox->setPalette(boxPalette);
     speedLabel->setBuddy(speedBox);
+    zoomLabel = new QLabel(ZoomText(1.0), speedBar);
+    zoomLabel->setObjectName(QLatin1String(names.zoomLabel));
+    zoomLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    // A narrow pane clips the label rather than growing for it.
+    zoomLabel->setMinimumWidth(1);
     auto* barLayout = new QHBoxLayout(speedBar);
     barLayout->setContentsMargins(2, 0, 2, 0);
     barLayout->addWidget(speedLabel);
     barLayout->addWidget(speedBox);
     barLayout->addStretch(1);
+    barLayout->addWidget(zoomLabel);
 
     panel = new PanePanel(this);
     panel->setObjectName(QLatin1String(names.panel));
@@ -98,12 +107,17 @@ ViewerPane::ViewerPane(const QString& caption, const PaneNames& names, PaneState
 
     picture->installEventFilter(this);
     overlay->installEventFilter(this);
+    panel->installEventFilter(this);
+    frame->installEventFilter(this);
     connect(speedBox, &QLineEdit::textChanged, this, &ViewerPane::speedTextChanged);
-    connect(panel, &PanePanel::resized, this, &ViewerPane::panelResized);
+    connect(panel, &PanePanel::resized, this, [this] {
+        syncPanelGeometry();
+        emit panelResized();
+    });
 
     m_state.frame.setSize(frame->size());
+    syncPanelGeometry();
     showPicturePlace();
-    fitOverlay();
 }
 
 void ViewerPane::buildPopup(const PaneNames& names) {
@@ -154,7 +168,20 @@ void ViewerPane::loadPicture(const QString& path) {
 
 void ViewerPane::setPicture(QImage image) {
     picture->setPicture(std::move(image));
-    m_state.setPictureSize(picture->size());
+    m_state.setPictureSize(picture->picture().size());
+    picture->setPlacement(m_state.pictureBounds(), m_state.deviceRect(), m_state.zoom);
+    const QImage& shown = picture->picture();
+    if (shown.isNull())
+        return;
+    // The thread gets the picture by value; a result for a picture the pane no longer shows is
+    // dropped by its key.
+    const qint64 key = shown.cacheKey();
+    auto* watcher = new QFutureWatcher<std::vector<QImage>>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, key] {
+        picture->setReductions(key, watcher->result());
+        watcher->deleteLater();
+    });
+    watcher->setFuture(PicturePyramid::BuildReductionsInBackground(shown));
 }
 
 void ViewerPane::releasePicture() {
@@ -165,9 +192,21 @@ void ViewerPane::showFileName(const QString& path) {
     fileNameLabel->setText(NamePart(path));
 }
 
+void ViewerPane::syncPanelGeometry() {
+    m_state.paneSize = panel->size();
+    const double ratio = panel->devicePixelRatioF();
+    if (ratio != m_state.pixelRatio) {
+        // The place stays where it is on the screen.
+        m_state.origin *= ratio / m_state.pixelRatio;
+        m_state.pixelRatio = ratio;
+        showPicturePlace();
+    }
+}
+
 void ViewerPane::moveHome() {
+    syncPanelGeometry();
     m_state.moveHome();
-    picture->move(m_state.picture.topLeft());
+    picture->setPlacement(m_state.pictureBounds(), m_state.deviceRect(), m_state.zoom);
 }
 
 void ViewerPane::fitOverlay() {
@@ -176,16 +215,33 @@ void ViewerPane::fitOverlay() {
 }
 
 void ViewerPane::resetReadout() {
-    m_state.resetReadout(paneSize());
     showReadout();
 }
 
 void ViewerPane::showReadout() {
-    readoutLabel->setText(ReadoutText(m_state.readout));
+    readoutLabel->setText(ReadoutText(m_state.readout()));
+}
+
+void ViewerPane::zoomTo(double zoom) {
+    m_state.zoomTo(zoom);
+    showPicturePlace();
+    showZoom();
+    showReadout();
+}
+
+void ViewerPane::fitToPane() {
+    m_state.fitToPane();
+    showPicturePlace();
+    showZoom();
+    showReadout();
+}
+
+void ViewerPane::showZoom() {
+    zoomLabel->setText(ZoomText(m_state.zoom));
 }
 
 void ViewerPane::centreFrame() {
-    m_state.centreFrame(paneSize());
+    m_state.centreFrame();
     frame->setGeometry(m_state.frame);
 }
 
@@ -200,11 +256,25 @@ void ViewerPane::setFrameSize(QSize size) {
 }
 
 void ViewerPane::showPicturePlace() {
-    picture->move(m_state.picture.topLeft());
-    overlay->move(m_state.overlay.topLeft());
+    picture->setPlacement(m_state.pictureBounds(), m_state.deviceRect(), m_state.zoom);
+    m_state.fitOverlay();
+    overlay->setGeometry(m_state.overlay);
 }
 
 bool ViewerPane::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Enter) {
+        emit hovered();
+    } else if (event->type() == QEvent::Wheel) {
+        // Touchpads send small angles; whole notches of 120 make a step.
+        auto* wheel = static_cast<QWheelEvent*>(event);
+        m_wheelAngle += wheel->angleDelta().y();
+        const int steps = m_wheelAngle / 120;
+        m_wheelAngle -= steps * 120;
+        emit hovered();
+        if (steps != 0)
+            emit wheelTurned(steps, wheel->modifiers());
+        return true;
+    }
     if (watched != picture && watched != overlay)
         return QGroupBox::eventFilter(watched, event);
     switch (event->type()) {

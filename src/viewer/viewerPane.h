@@ -26,6 +26,7 @@ struct PaneNames {
     const char* overlay;
     const char* frame;
     const char* readout;
+    const char* zoomLabel;
     const char* popup;
     // The pop-up's items, in menu order: sub-menu "Прямоугольник", "показать", "скрыть",
     // separator, sub-menu "изменить", width, height, square, separator, "Открыть новый файл",
@@ -62,6 +63,7 @@ public:
     // Loads the picture file (PairviewError when it cannot): the picture takes its size and
     // keeps its place; nothing else changes.
     void loadPicture(const QString& path);
+    // The picture's reductions are built on another thread; the pane repaints when they come.
     void setPicture(QImage image);
     void releasePicture();
     void showFileName(const QString& path);
@@ -69,18 +71,23 @@ public:
     // Each step changes the state and shows the result.
     void moveHome();
     void fitOverlay();
+    // The readout is derived from the picture's place; both show it.
     void resetReadout();
     void showReadout();
+    void zoomTo(double zoom);
+    void fitToPane();
+    void showZoom();
     void centreFrame();
     void setFrameVisible(bool visible);
     void setFrameSize(QSize size);
-    // After the state's picture and overlay moved in a drag.
+    // After the state's picture moved or zoomed: the picture and its overlay follow.
     void showPicturePlace();
 
     QLabel* fileNameLabel;
     QFrame* speedBar;
     QLabel* speedLabel;
     QLineEdit* speedBox;
+    QLabel* zoomLabel;
     PanePanel* panel;
     PictureView* picture;
     PaneOverlay* overlay;
@@ -98,6 +105,10 @@ signals:
     void panelResized();
     // One local file was dropped anywhere on the pane; emitted once the drop is over.
     void fileDropped(const QString& path);
+    // The mouse came over the pane, or turned its wheel there by `steps` notches (positive:
+    // away from the user).
+    void hovered();
+    void wheelTurned(int steps, Qt::KeyboardModifiers modifiers);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -106,6 +117,8 @@ protected:
 
 private:
     void buildPopup(const PaneNames& names);
+    void syncPanelGeometry();
 
     PaneState& m_state;
+    int m_wheelAngle{0};
 };

@@ -1,5 +1,7 @@
 #include "widgets/pictureControl.h"
 
+#include "picture/devicePixels.h"
+
 #include <QPaintEvent>
 #include <QPainter>
 
@@ -66,7 +68,12 @@ void PictureControl::setVisible(bool visible) {
 void PictureControl::applyAutoSize() {
     // An empty picture leaves the size alone, so letting go of pixels never moves anything.
     if (m_autoSize && m_align == Align::None && !m_picture.isNull())
-        setBounds(QRect(pos(), m_picture.size()));
+        setBounds(QRect(pos(), NaturalSize()));
+}
+
+QSize PictureControl::NaturalSize() const {
+    const double ratio = devicePixelRatioF();
+    return {int(std::ceil(m_picture.width() / ratio)), int(std::ceil(m_picture.height() / ratio))};
 }
 
 void PictureControl::paintEvent(QPaintEvent* event) {
@@ -78,8 +85,12 @@ void PictureControl::paintEvent(QPaintEvent* event) {
         drawStretched(painter, exposed);
         return;
     }
-    // Only the exposed part of the picture is copied, however big the picture is.
-    const QRect source = exposed & m_picture.rect();
+    // One picture pixel on one pixel of the screen at any scale factor; only the exposed part
+    // is copied, however big the picture is.
+    const double ratio = UseDevicePixels(painter);
+    const QRect source =
+        QRectF(QPointF(exposed.topLeft()) * ratio, QSizeF(exposed.size()) * ratio).toAlignedRect() &
+        m_picture.rect();
     if (!source.isEmpty())
         painter.drawImage(source.topLeft(), m_picture, source);
 }

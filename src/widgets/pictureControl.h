@@ -48,6 +48,8 @@ protected:
 
 private:
     void applyAutoSize();
+    // The picture's size in logical pixels when each of its pixels takes one device pixel.
+    QSize NaturalSize() const;
     void drawStretched(QPainter& painter, const QRect& exposed);
 
     QImage m_picture;

@@ -89,21 +89,44 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(DragTest, FollowerRoundsPositionAndReadoutHalvesToEven) {
     showPair(m_file1, m_file2, [&] {
-        // Picture 2 to left 11 first, dragged alone.
+        // Picture 2 to left 11 first, dragged alone; its readout is then centre - 9.
         const QPoint start2 = inWindow(m_view.Label_Im2, {30, 30});
         press(start2);
         moveTo(start2 + QPoint(9, 0));
         release(start2 + QPoint(9, 0));
         ASSERT_EQ(m_view.Image2->x(), 11);
-        m_view.Pos_X_2 = 100;
+        const int centre = m_view.Panel5->width() / 2;
+        ASSERT_EQ(m_view.Pos_X_2, centre - 9);
         m_view.Edit_scale_V_2->setText(QStringLiteral("0,5"));
 
         const QPoint start1 = inWindow(m_view.Label_Im1, {30, 30});
         press(start1);
         moveTo(start1 + QPoint(1, 0), Qt::ControlModifier);
-        release(start1 + QPoint(1, 0));
         EXPECT_EQ(m_view.Image2->x(), 12); // 11.5
-        EXPECT_EQ(m_view.Pos_X_2, 100);    // 99.5
+        // centre - 9.5, halfway: to the even neighbour.
+        const int readout = (centre - 10) % 2 == 0 ? centre - 10 : centre - 9;
+        EXPECT_EQ(m_view.Pos_X_2, readout);
+        EXPECT_EQ(m_view.Label_XY_2->text(), Readout(readout, m_view.Pos_Y_2));
+        // The next pixel completes a whole one: exactly 12 and centre - 10, nothing lost.
+        moveTo(start1 + QPoint(2, 0), Qt::ControlModifier);
+        release(start1 + QPoint(2, 0));
+        EXPECT_EQ(m_view.Image2->x(), 12);
+        EXPECT_EQ(m_view.Pos_X_2, centre - 10);
+    });
+}
+
+TEST_F(DragTest, SlowAndFastDragsMoveTheFollowerAlike) {
+    showPair(m_file1, m_file2, [&] {
+        m_view.Edit_scale_V_2->setText(QStringLiteral("0,4"));
+        const QPoint readout2(m_view.Pos_X_2, m_view.Pos_Y_2);
+        const QPoint start = inWindow(m_view.Label_Im1, {30, 30});
+        press(start);
+        for (int x = 1; x <= 50; ++x)
+            moveTo(start + QPoint(x, 0), Qt::ControlModifier);
+        release(start + QPoint(50, 0));
+        // 50 x 0,4: 20, not the 0 that rounding each 0,4 would give.
+        EXPECT_EQ(m_view.Image2->pos(), QPoint(22, 2));
+        EXPECT_EQ(QPoint(m_view.Pos_X_2, m_view.Pos_Y_2), readout2 - QPoint(20, 0));
     });
 }
 

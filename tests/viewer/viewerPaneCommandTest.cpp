@@ -24,7 +24,7 @@ QPoint HalfOf(const QWidget* panel) {
     return {panel->width() / 2, panel->height() / 2};
 }
 
-TEST_F(PaneCommandTest, NewFileKeepsTheDraggedPlaceAndResetsTheReadout) {
+TEST_F(PaneCommandTest, NewFileKeepsTheDraggedPlaceAndTheReadoutTellsThePointUnderTheCentre) {
     const QString third = makePicture(QStringLiteral("third.jpg"), {300, 200});
     showPair(m_file1, m_file2, [&] {
         m_view.Image1MouseDown(Qt::LeftButton, 0, 0);
@@ -40,7 +40,8 @@ TEST_F(PaneCommandTest, NewFileKeepsTheDraggedPlaceAndResetsTheReadout) {
         EXPECT_EQ(m_view.Label_fn_1->text(), QStringLiteral("third.jpg"));
         EXPECT_EQ(m_view.Image1->geometry(), QRect(-300, -200, 300, 200));
         EXPECT_EQ(m_view.Label_Im1->geometry(), m_view.Image1->geometry());
-        EXPECT_EQ(QPoint(m_view.Pos_X_1, m_view.Pos_Y_1), HalfOf(m_view.Panel4));
+        // The picture's corner is 302, 202 left of and above home.
+        EXPECT_EQ(QPoint(m_view.Pos_X_1, m_view.Pos_Y_1), HalfOf(m_view.Panel4) + QPoint(302, 202));
         EXPECT_EQ(m_view.Bevel1->geometry(), frame1);
         EXPECT_EQ(m_view.Label_XY_2->text(), readout2);
         EXPECT_EQ(m_view.FileName_2, m_file2);
@@ -234,7 +235,7 @@ TEST_F(PaneListTest, FileTakenFromTheListReplacesThePanesPictureInPlace) {
         EXPECT_EQ(m_view.Label_fn_2->text(), QStringLiteral("third.jpg"));
         EXPECT_EQ(m_view.Image2->geometry(), QRect(-38, 27, 300, 200));
         EXPECT_EQ(m_view.Label_Im2->geometry(), m_view.Image2->geometry());
-        EXPECT_EQ(QPoint(m_view.Pos_X_2, m_view.Pos_Y_2), HalfOf(m_view.Panel5));
+        EXPECT_EQ(QPoint(m_view.Pos_X_2, m_view.Pos_Y_2), HalfOf(m_view.Panel5) + QPoint(40, -25));
         EXPECT_EQ(m_view.FileName_1, m_file1);
         EXPECT_EQ(m_view.Label_XY_1->text(), readout1);
         EXPECT_TRUE(m_dialogs.errors().isEmpty());

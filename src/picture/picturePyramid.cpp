@@ -1,0 +1,146 @@
+#include "picture/picturePyramid.h"
+
+#include <QPainter>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <sys/mman.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+// A level of a big photo is written once, page after page; huge pages save most of the kernel's
+// page faults, which on a virtual machine cost as much as the averaging.
+constexpr qsizetype HugePage = qsizetype(2) << 20;
+
+QImage NewLevel(int width, int height, QImage::Format format) {
+    const qsizetype stride = qsizetype(width) * 4;
+    const qsizetype bytes = stride * height;
+    if (bytes < 4 * HugePage)
+        return QImage(width, height, format);
+    void* buffer = nullptr;
+    if (posix_memalign(&buffer, HugePage, (bytes + HugePage - 1) & ~(HugePage - 1)) != 0)
+        return QImage();
+    madvise(buffer, bytes, MADV_HUGEPAGE); // a hint only
+    return QImage(static_cast<uchar*>(buffer), width, height, stride, format, std::free, buffer);
+}
+
+// The rounded mean of four pixels, each channel on its own: two channels at a time in 16-bit
+// lanes, where four 8-bit values and the rounding fit.
+inline quint32 Mean4(quint32 a, quint32 b, quint32 c, quint32 d) {
+    constexpr quint32 Lanes = 0x00FF00FF;
+    constexpr quint32 Half = 0x00020002;
+    const quint32 low = ((a & Lanes) + (b & Lanes) + (c & Lanes) + (d & Lanes) + Half) >> 2;
+    const quint32 high = (((a >> 8) & Lanes) + ((b >> 8) & Lanes) + ((c >> 8) & Lanes) +
+                          ((d >> 8) & Lanes) + Half) >>
+                         2;
+    return (low & Lanes) | ((high & Lanes) << 8);
+}
+
+void HalveRows(const QImage& source, QImage& target, int firstRow, int endRow) {
+    const int width = source.width();
+    const int height = source.height();
+    const int halfWidth = target.width();
+    for (int y = firstRow; y < endRow; ++y) {
+        const auto* upper = reinterpret_cast<const quint32*>(source.constScanLine(2 * y));
+        const auto* lower =
+            reinterpret_cast<const quint32*>(source.constScanLine(std::min(2 * y + 1, height - 1)));
+        auto* out = reinterpret_cast<quint32*>(target.scanLine(y));
+        const int pairs = width / 2;
+        for (int x = 0; x < pairs; ++x)
+            out[x] = Mean4(upper[2 * x], upper[2 * x + 1], lower[2 * x], lower[2 * x + 1]);
+        if (pairs < halfWidth)
+            out[pairs] =
+                Mean4(upper[width - 1], upper[width - 1], lower[width - 1], lower[width - 1]);
+    }
+}
+
+// Builds run on a pool of their own: the global pool also serves Qt's own painting, which
+// the GUI thread waits for.
+QThreadPool& BuildPool() {
+    static QThreadPool pool;
+    return pool;
+}
+
+} // namespace
+
+PicturePyramid::PicturePyramid(QImage picture)
+    : m_picture(std::move(picture)) {}
+
+QImage PicturePyramid::HalfSize(const QImage& picture) {
+    if (picture.isNull())
+        return {};
+    QImage source = picture;
+    if (source.format() != QImage::Format_RGB32 &&
+        source.format() != QImage::Format_ARGB32_Premultiplied)
+        source = source.convertToFormat(
+            source.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    QImage half = NewLevel((source.width() + 1) / 2, (source.height() + 1) / 2, source.format());
+    if (half.isNull())
+        return {};
+    HalveRows(source, half, 0, half.height());
+    return half;
+}
+
+std::vector<QImage> PicturePyramid::BuildReductions(const QImage& picture) {
+    std::vector<QImage> levels;
+    const QImage* previous = &picture;
+    for (int level = 1; level < MaxLevels; ++level) {
+        if (previous->width() <= 1 && previous->height() <= 1)
+            break;
+        QImage half = HalfSize(*previous);
+        if (half.isNull())
+            break;
+        levels.push_back(std::move(half));
+        previous = &levels.back();
+    }
+    return levels;
+}
+
+QFuture<std::vector<QImage>> PicturePyramid::BuildReductionsInBackground(const QImage& picture) {
+    return QtConcurrent::run(&BuildPool(), [picture] { return BuildReductions(picture); });
+}
+
+void PicturePyramid::setReductions(std::vector<QImage> reductions) {
+    m_reductions = std::move(reductions);
+}
+
+qint64 PicturePyramid::reductionBytes() const {
+    qint64 bytes = 0;
+    for (const QImage& level : m_reductions)
+        bytes += level.sizeInBytes();
+    return bytes;
+}
+
+QImage PicturePyramid::render(double zoom, const QRect& zoomed) const {
+    if (m_picture.isNull() || zoomed.isEmpty())
+        return {};
+    const QImage::Format format =
+        m_picture.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
+    QImage part(zoomed.size(), format);
+    if (part.isNull())
+        return {};
+    if (m_picture.hasAlphaChannel())
+        part.fill(Qt::transparent);
+
+    // The level whose scale is the smallest still at least the zoom; what remains is a
+    // reduction by less than 2, which bilinear filtering does without aliasing.
+    const QImage* source = &m_picture;
+    double scale = zoom;
+    for (const QImage& level : m_reductions) {
+        if (scale > 0.5)
+            break;
+        source = &level;
+        scale *= 2.0;
+    }
+    QPainter painter(&part);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, zoom < 1.0);
+    const QRectF from(zoomed.x() / scale, zoomed.y() / scale, zoomed.width() / scale,
+                      zoomed.height() / scale);
+    painter.drawImage(QRectF(0, 0, zoomed.width(), zoomed.height()), *source, from);
+    return part;
+}

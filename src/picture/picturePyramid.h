@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QFuture>
+#include <QImage>
+#include <QRect>
+
+#include <vector>
+
+// A picture with its reductions: each level is the one before it halved by averaging 2 x 2
+// pixels, so a reduced view is drawn from the level just above its size without aliasing and
+// without touching the full picture. The halves of an odd side round up, the last column or row
+// averaging with itself, so level n is exactly 1/2^n of the picture.
+//
+// The reductions of a big photo take tens of milliseconds: BuildReductions() is a pure function
+// of the picture, meant to run on another thread; its result is handed over with
+// setReductions(). Until then, reduced views are drawn from the full picture.
+class PicturePyramid {
+public:
+    // Enough for the smallest zoom, 1/32.
+    static constexpr int MaxLevels = 6;
+
+    PicturePyramid() = default;
+    explicit PicturePyramid(QImage picture);
+
+    static std::vector<QImage> BuildReductions(const QImage& picture);
+    // The same on the global thread pool; the picture is shared, not copied.
+    static QFuture<std::vector<QImage>> BuildReductionsInBackground(const QImage& picture);
+    // The 2 x 2 average of `picture`, in its format (Format_RGB32 or ARGB32_Premultiplied).
+    static QImage HalfSize(const QImage& picture);
+
+    void setReductions(std::vector<QImage> reductions);
+    bool hasReductions() const { return !m_reductions.empty(); }
+
+    const QImage& picture() const { return m_picture; }
+    bool isNull() const { return m_picture.isNull(); }
+    // Bytes the reductions take beyond the picture.
+    qint64 reductionBytes() const;
+
+    // The part `zoomed` of the picture drawn at `zoom` (device pixels per picture pixel), in
+    // the coordinates of the whole zoomed picture: smooth below 1, from the level just above
+    // the zoom; sharp squares above 1. The part must lie within the zoomed picture.
+    QImage render(double zoom, const QRect& zoomed) const;
+
+private:
+    QImage m_picture;
+    std::vector<QImage> m_reductions; // level 1, 2 ...
+};
