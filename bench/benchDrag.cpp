@@ -1,11 +1,18 @@
-// One step of a synchronous drag in the comparison viewer: a mouse move with Ctrl held, which
-// moves both pictures, and the repaint of both panes of a 1600 x 1000 viewer. The cost must not
-// depend on the size of the photos, so it is measured with 1- and 24-megapixel pictures.
+// The comparison viewer's interactive steps in a 1600 x 1000 viewer, repaint of both panes
+// included:
+// - one step of a synchronous drag (a mouse move with Ctrl held, which moves both pictures),
+//   whose cost must not depend on the size of the photos or the zoom: 1 MP at 100 % against
+//   24 MP at 100 % and 25 %;
+// - one zoom step of both panes with 24 MP photos;
+// - building the reduction pyramid of a 24 MP photo, against decoding that photo.
 #include "app/application.h"
 #include "dialogs/dialogs.h"
+#include "picture/pictureLoader.h"
+#include "picture/picturePyramid.h"
 #include "viewer/dlgView2a.h"
 #include "viewer/paneWidgets.h"
 
+#include <QFile>
 #include <QImage>
 #include <QMouseEvent>
 #include <QTemporaryDir>
@@ -62,22 +69,43 @@ void SendMouse(QWidget* target, QEvent::Type type, QPoint at, Qt::MouseButton bu
     QCoreApplication::sendEvent(target, &event);
 }
 
-void BM_DragStepBothPanes(benchmark::State& state) {
-    const int megapixels = int(state.range(0));
+// Opens the photo of the given size in both panes through the pane commands, at 100 %, and
+// waits until both pyramids are built. False when the photos did not load.
+bool OpenPhotos(int megapixels) {
     const QSize photo = megapixels == 24 ? QSize(6000, 4000) : QSize(1224, 816);
     TDlg_View_2a& view = TheSession->view;
     const QString name = QStringLiteral("photo%1.jpg").arg(megapixels);
     const QString path = TheSession->dir.filePath(name);
     TheSession->dialogs.nextFile = QFile::exists(path) ? path : MakePhoto(name, photo);
-    view.N29Click();
-    view.N30Click();
-    if (view.Image1->picture().size() != photo || view.Image2->picture().size() != photo) {
+    if (view.Image1->picture().size() != photo) {
+        view.N29Click();
+        view.N30Click();
+    }
+    if (view.Image1->picture().size() != photo || view.Image2->picture().size() != photo)
+        return false;
+    while (!view.Image1->pyramid().hasReductions() || !view.Image2->pyramid().hasReductions())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    view.resize(1600, 1000);
+    view.Splitter1->setSizes({800, 800});
+    view.ZoomSynchronous->setChecked(true);
+    view.N37Click();
+    view.ZoomActualSizeClick();
+    QCoreApplication::processEvents();
+    return true;
+}
+
+void BM_DragStepBothPanes(benchmark::State& state) {
+    if (!OpenPhotos(int(state.range(0)))) {
         state.SkipWithError("the photos did not load");
         return;
     }
-    view.resize(1600, 1000);
-    view.Splitter1->setSizes({800, 800});
-    QCoreApplication::processEvents();
+    TDlg_View_2a& view = TheSession->view;
+    // 100 % down the ladder: 67, 50, 25.
+    const int percent = int(state.range(1));
+    for (int step = 0; percent == 25 && step < 3; ++step)
+        view.ZoomOutClick();
+    view.Panel4->repaint();
+    view.Panel5->repaint();
 
     // Grab pane 1's picture in the middle of the pane and shake it by a pixel each step.
     QWidget* overlay = view.Label_Im1;
@@ -95,7 +123,61 @@ void BM_DragStepBothPanes(benchmark::State& state) {
     state.counters["panes_px"] = double(view.Panel4->width()) * view.Panel4->height() +
                                  double(view.Panel5->width()) * view.Panel5->height();
 }
-BENCHMARK(BM_DragStepBothPanes)->Arg(1)->Arg(24)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DragStepBothPanes)
+    ->Args({1, 100})
+    ->Args({24, 100})
+    ->Args({24, 25})
+    ->Unit(benchmark::kMicrosecond);
+
+// Up and down one step of the ladder from the given zoom, alternately, both panes repainted.
+void BM_ZoomStepBothPanes(benchmark::State& state) {
+    if (!OpenPhotos(int(state.range(0)))) {
+        state.SkipWithError("the photos did not load");
+        return;
+    }
+    TDlg_View_2a& view = TheSession->view;
+    const int percent = int(state.range(1));
+    for (int step = 0; percent == 25 && step < 3; ++step)
+        view.ZoomOutClick();
+    bool up = true;
+    for (auto _ : state) {
+        up ? view.ZoomInClick() : view.ZoomOutClick();
+        view.Panel4->repaint();
+        view.Panel5->repaint();
+        up = !up;
+    }
+}
+BENCHMARK(BM_ZoomStepBothPanes)->Args({24, 100})->Args({24, 25})->Unit(benchmark::kMillisecond);
+
+// The pyramid of a 24 MP photo against the decode that gave the photo.
+void BM_Pyramid(benchmark::State& state) {
+    const bool build = state.range(0) == 1;
+    const QString path = TheSession->dir.filePath(QStringLiteral("photo24.jpg"));
+    if (!QFile::exists(path))
+        MakePhoto(QStringLiteral("photo24.jpg"), {6000, 4000});
+    const QImage picture = LoadPicture(path);
+    for (auto _ : state) {
+        if (build) {
+            const std::vector<QImage> levels = PicturePyramid::BuildReductions(picture);
+            benchmark::DoNotOptimize(levels.data());
+        } else {
+            const QImage decoded = LoadPicture(path);
+            benchmark::DoNotOptimize(decoded.constBits());
+        }
+    }
+    if (build) {
+        PicturePyramid pyramid(picture);
+        pyramid.setReductions(PicturePyramid::BuildReductions(picture));
+        state.counters["extra_bytes_ratio"] =
+            double(pyramid.reductionBytes()) / double(picture.sizeInBytes());
+    }
+}
+BENCHMARK(BM_Pyramid)
+    ->ArgName("build")
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace
 

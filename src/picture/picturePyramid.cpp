@@ -78,7 +78,8 @@ QImage PicturePyramid::HalfSize(const QImage& picture) {
         source.format() != QImage::Format_ARGB32_Premultiplied)
         source = source.convertToFormat(
             source.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
-    QImage half = NewLevel((source.width() + 1) / 2, (source.height() + 1) / 2, source.format());
+    QImage half = NewLevel(std::max(1, source.width() / 2), std::max(1, source.height() / 2),
+                           source.format());
     if (half.isNull())
         return {};
     HalveRows(source, half, 0, half.height());

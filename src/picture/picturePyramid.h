@@ -8,8 +8,9 @@
 
 // A picture with its reductions: each level is the one before it halved by averaging 2 x 2
 // pixels, so a reduced view is drawn from the level just above its size without aliasing and
-// without touching the full picture. The halves of an odd side round up, the last column or row
-// averaging with itself, so level n is exactly 1/2^n of the picture.
+// without touching the full picture. Level n is 1/2^n of the picture; the last column or row of an
+// odd side is left out (a side of 1 stays 1), so the levels together take less than a third of
+// the picture's bytes.
 //
 // The reductions of a big photo take tens of milliseconds: BuildReductions() is a pure function
 // of the picture, meant to run on another thread; its result is handed over with

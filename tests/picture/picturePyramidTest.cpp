@@ -1,0 +1,85 @@
+#include "picture/picturePyramid.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QImage Filled(QSize size, const std::function<QRgb(int, int)>& colour) {
+    QImage image(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x)
+            image.setPixel(x, y, colour(x, y));
+    return image;
+}
+
+TEST(PicturePyramidTest, HalfAveragesEachChannelOfTwoByTwoAndRounds) {
+    // Channels chosen so that a carry between them or a truncation would show.
+    const QImage picture = Filled({5, 3}, [](int x, int y) {
+        static const QRgb colours[2][4] = {
+            {qRgb(255, 0, 1), qRgb(255, 255, 2), qRgb(10, 20, 30), qRgb(0, 0, 0)},
+            {qRgb(255, 0, 1), qRgb(254, 255, 2), qRgb(11, 21, 31), qRgb(1, 1, 1)}};
+        return x < 4 && y < 2 ? colours[y][x] : qRgb(99, 99, 99);
+    });
+    const QImage half = PicturePyramid::HalfSize(picture);
+    // The odd last column and row are left out.
+    ASSERT_EQ(half.size(), QSize(2, 1));
+    EXPECT_EQ(half.format(), QImage::Format_RGB32);
+    // (255 + 255 + 255 + 254 + 2) / 4 = 255; (0 + 255 + 0 + 255 + 2) / 4 = 128; (1+2+1+2+2)/4=2
+    EXPECT_EQ(half.pixel(0, 0), qRgb(255, 128, 2));
+    // (10 + 0 + 11 + 1 + 2) / 4 = 6, (20 + 21 + 1 + 2) / 4 = 11, (30 + 31 + 1 + 2) / 4 = 16
+    EXPECT_EQ(half.pixel(1, 0), qRgb(6, 11, 16));
+    // A side of one pixel stays one pixel.
+    const QImage column = Filled({1, 2}, [](int, int y) { return qRgb(y * 100, 0, 0); });
+    const QImage columnHalf = PicturePyramid::HalfSize(column);
+    ASSERT_EQ(columnHalf.size(), QSize(1, 1));
+    EXPECT_EQ(columnHalf.pixel(0, 0), qRgb(50, 0, 0));
+}
+
+TEST(PicturePyramidTest, LevelsHalveDownToTheSmallestZoomAndCostAThirdAtMost) {
+    const QImage picture = Filled({1000, 601}, [](int x, int y) { return qRgb(x, y, x ^ y); });
+    const std::vector<QImage> levels = PicturePyramid::BuildReductions(picture);
+    ASSERT_EQ(int(levels.size()), PicturePyramid::MaxLevels - 1);
+    const QSize expected[] = {{500, 300}, {250, 150}, {125, 75}, {62, 37}, {31, 18}};
+    for (std::size_t i = 0; i < levels.size(); ++i)
+        EXPECT_EQ(levels[i].size(), expected[i]) << "level " << i + 1;
+    PicturePyramid pyramid(picture);
+    pyramid.setReductions(levels);
+    EXPECT_LE(pyramid.reductionBytes() * 3, picture.sizeInBytes());
+}
+
+TEST(PicturePyramidTest, AlphaStaysPremultiplied) {
+    QImage picture(4, 2, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(qRgba(0, 0, 0, 0));
+    picture.setPixel(0, 0, qRgba(200, 100, 40, 200));
+    const QImage half = PicturePyramid::HalfSize(picture);
+    EXPECT_EQ(half.format(), QImage::Format_ARGB32_Premultiplied);
+    EXPECT_EQ(half.pixel(0, 0), qRgba(50, 25, 10, 50));
+}
+
+TEST(PicturePyramidTest, EnlargedPixelsAreSharpSquares) {
+    const QImage picture = Filled({4, 4}, [](int x, int y) { return qRgb(x * 60, y * 60, 0); });
+    PicturePyramid pyramid(picture);
+    // Zoomed 4 x: the part from (6, 2) shows picture pixel (1, 0) over 2 x 2 device pixels.
+    const QImage part = pyramid.render(4.0, QRect(6, 2, 4, 8));
+    ASSERT_EQ(part.size(), QSize(4, 8));
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 4; ++x)
+            EXPECT_EQ(part.pixel(x, y), picture.pixel((6 + x) / 4, (2 + y) / 4)) << x << "," << y;
+}
+
+TEST(PicturePyramidTest, ReducedViewsComeFromTheLevelAndShowNoAliasing) {
+    // One-pixel stripes: sampled every fourth pixel they would be all black or all white;
+    // averaged they are grey.
+    const QImage stripes =
+        Filled({400, 400}, [](int x, int) { return x % 2 ? qRgb(255, 255, 255) : qRgb(0, 0, 0); });
+    PicturePyramid pyramid(stripes);
+    pyramid.setReductions(PicturePyramid::BuildReductions(stripes));
+    for (double zoom : {0.5, 0.25, 1.0 / 3, 1.0 / 32}) {
+        const QImage part = pyramid.render(zoom, QRect(1, 1, 8, 8));
+        ASSERT_EQ(part.size(), QSize(8, 8));
+        for (int x = 0; x < 8; ++x)
+            EXPECT_NEAR(qRed(part.pixel(x, 4)), 128, 2) << zoom << " at " << x;
+    }
+}
+
+} // namespace
