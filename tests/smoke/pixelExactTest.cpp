@@ -77,7 +77,7 @@ protected:
 };
 
 TEST_F(PixelExactTest, ViewerAtActualSize) {
-    TDlg_View_2a view(m_context);
+    TDlg_View_2a view(m_dialogs);
     bool checked = false;
     QTimer::singleShot(0, &view, [&] {
         // Zoomed out and back, so the path through the zoom is taken too.
