@@ -12,6 +12,7 @@
 #include "viewer/dlgView2a.h"
 #include "viewer/paneWidgets.h"
 
+#include <QAction>
 #include <QFile>
 #include <QImage>
 #include <QMouseEvent>
@@ -148,6 +149,40 @@ void BM_ZoomStepBothPanes(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ZoomStepBothPanes)->Args({24, 100})->Args({24, 25})->Unit(benchmark::kMillisecond);
+
+// One frame of flip or difference: pane 2 dragged alone by a pixel, and pane 1's view of the
+// pair recomputed and repainted.
+void BM_CompareFrame(benchmark::State& state) {
+    if (!OpenPhotos(int(state.range(0)))) {
+        state.SkipWithError("the photos did not load");
+        return;
+    }
+    TDlg_View_2a& view = TheSession->view;
+    for (int step = 0; state.range(1) == 25 && step < 3; ++step)
+        view.ZoomOutClick();
+    QAction* mode = state.range(2) == 0 ? view.CompareFlip : view.CompareDifference;
+    mode->setChecked(true);
+    view.CompareModeClick();
+    int step = 1;
+    for (auto _ : state) {
+        view.Image2MouseDown(Qt::LeftButton, 0, 0);
+        view.Image2MouseMove(Qt::NoModifier, step, 0);
+        view.Image2MouseUp();
+        view.Panel4->repaint();
+        step = -step;
+    }
+    mode->setChecked(false);
+    view.CompareModeClick();
+}
+BENCHMARK(BM_CompareFrame)
+    ->ArgNames({"MP", "percent", "difference"})
+    ->Args({1, 100, 0})
+    ->Args({1, 100, 1})
+    ->Args({24, 100, 0})
+    ->Args({24, 100, 1})
+    ->Args({24, 25, 0})
+    ->Args({24, 25, 1})
+    ->Unit(benchmark::kMillisecond);
 
 // The pyramid of a 24 MP photo against the decode that gave the photo.
 void BM_Pyramid(benchmark::State& state) {

@@ -116,7 +116,8 @@ qint64 PicturePyramid::reductionBytes() const {
     return bytes;
 }
 
-QImage PicturePyramid::render(double zoom, const QRect& zoomed) const {
+QImage PicturePyramid::render(double zoom, const QRect& zoomed, Enlarge enlarge,
+                              QPointF shift) const {
     if (m_picture.isNull() || zoomed.isEmpty())
         return {};
     const QImage::Format format =
@@ -139,9 +140,12 @@ QImage PicturePyramid::render(double zoom, const QRect& zoomed) const {
     }
     QPainter painter(&part);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, zoom < 1.0);
-    const QRectF from(zoomed.x() / scale, zoomed.y() / scale, zoomed.width() / scale,
-                      zoomed.height() / scale);
+    // At 1 and on whole pixels the part is a plain copy.
+    const bool copy = zoom == 1.0 && shift.isNull();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform,
+                          !copy && (zoom < 1.0 || enlarge == Enlarge::Smooth));
+    const QRectF from((zoomed.x() + shift.x()) / scale, (zoomed.y() + shift.y()) / scale,
+                      zoomed.width() / scale, zoomed.height() / scale);
     painter.drawImage(QRectF(0, 0, zoomed.width(), zoomed.height()), *source, from);
     return part;
 }

@@ -37,10 +37,13 @@ public:
     // Bytes the reductions take beyond the picture.
     qint64 reductionBytes() const;
 
+    enum class Enlarge { Sharp, Smooth };
+
     // The part `zoomed` of the picture drawn at `zoom` (device pixels per picture pixel), in
-    // the coordinates of the whole zoomed picture: smooth below 1, from the level just above
-    // the zoom; sharp squares above 1. The part must lie within the zoomed picture.
-    QImage render(double zoom, const QRect& zoomed) const;
+    // the coordinates of the whole zoomed picture moved by `shift`: smooth below 1, from the
+    // level just above the zoom; above 1 sharp squares, or bilinear with Enlarge::Smooth.
+    QImage render(double zoom, const QRect& zoomed, Enlarge enlarge = Enlarge::Sharp,
+                  QPointF shift = {}) const;
 
 private:
     QImage m_picture;

@@ -8,12 +8,15 @@
 #include "util/fileHelpers.h"
 #include "util/paths.h"
 #include "util/textUtils.h"
+#include "viewer/comparisonMapping.h"
+#include "viewer/comparisonView.h"
 #include "viewer/paneWidgets.h"
 #include "viewer/viewerPane.h"
 #include "widgets/classicLook.h"
 #include "widgets/navySplitter.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -25,6 +28,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -164,6 +168,14 @@ TDlg_View_2a::TDlg_View_2a(Dialogs& dialogs, QWidget* parent)
 
     bindPane(m_pane1, 1);
     bindPane(m_pane2, 2);
+    m_pane1->comparison->setPictures(&Image1->pyramid(), &Image2->pyramid());
+    m_blinkTimer = new QTimer(this);
+    m_blinkTimer->setInterval(1000 / m_blinkRate);
+    // Blinking shows and hides the comparison layer: no decode, no copy of a picture.
+    connect(m_blinkTimer, &QTimer::timeout, this, [this] {
+        m_blinkShowsOther = !m_blinkShowsOther;
+        m_pane1->comparison->setVisible(m_blinkShowsOther);
+    });
     // The menu's keys win over the speed boxes' own: Ctrl+V shows the frames rather than
     // pasting into the box that has the focus.
     Edit_scale_V_1->installEventFilter(this);
@@ -244,6 +256,37 @@ void TDlg_View_2a::buildMenu() {
         named(zoom->addAction(QStringLiteral("Увеличивать синхронно")), "ZoomSynchronous");
     ZoomSynchronous->setCheckable(true);
     ZoomSynchronous->setChecked(true);
+
+    QMenu* compare = MainMenu1->addMenu(QStringLiteral("Сравнение"));
+    CompareMenu = subMenu(compare, "CompareMenu");
+    auto mode = [&](const QString& text, const char* name, const QKeySequence& shortcut) {
+        QAction* action = command(compare, text, name, shortcut, &TDlg_View_2a::CompareModeClick);
+        action->setCheckable(true);
+        m_compareModes->addAction(action);
+        return action;
+    };
+    m_compareModes = new QActionGroup(this);
+    m_compareModes->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
+    CompareFlip = mode(QStringLiteral("Второе изображение в первой панели"), "CompareFlip",
+                       QKeySequence(Qt::CTRL | Qt::Key_T));
+    CompareBlink =
+        mode(QStringLiteral("Мерцание"), "CompareBlink", QKeySequence(Qt::CTRL | Qt::Key_B));
+    CompareBlinkRate = command(compare, QStringLiteral("Частота мерцания..."), "CompareBlinkRate",
+                               {}, &TDlg_View_2a::CompareBlinkRateClick);
+    CompareDifference =
+        mode(QStringLiteral("Разность"), "CompareDifference", QKeySequence(Qt::CTRL | Qt::Key_D));
+    named(compare->addSeparator(), "CompareSeparator");
+    m_differenceGains = new QActionGroup(this);
+    auto gain = [&](const QString& text, const char* name) {
+        QAction* action = command(compare, text, name, {}, &TDlg_View_2a::DifferenceGainClick);
+        action->setCheckable(true);
+        m_differenceGains->addAction(action);
+        return action;
+    };
+    DifferenceGain1 = gain(QStringLiteral("x1"), "DifferenceGain1");
+    DifferenceGain4 = gain(QStringLiteral("x4"), "DifferenceGain4");
+    DifferenceGain16 = gain(QStringLiteral("x16"), "DifferenceGain16");
+    DifferenceGain4->setChecked(true);
 }
 
 void TDlg_View_2a::bindPane(ViewerPane* pane, int number) {
@@ -268,6 +311,8 @@ void TDlg_View_2a::bindPane(ViewerPane* pane, int number) {
         CallThroughNotify([this, pane, path] { LoadIntoPane(*pane, path); });
     });
     connect(pane, &ViewerPane::hovered, this, [this, number] { m_hoveredPane = number; });
+    connect(pane, &ViewerPane::placeChanged, this, &TDlg_View_2a::RefreshComparison);
+    connect(pane, &ViewerPane::speedTextChanged, this, &TDlg_View_2a::RefreshComparison);
     connect(pane, &ViewerPane::wheelTurned, this,
             [this, number](int steps, Qt::KeyboardModifiers modifiers) {
                 CallThroughNotify([&] { PaneWheel(number, steps, modifiers); });
@@ -331,6 +376,9 @@ bool TDlg_View_2a::ShowPair(QString file1, QString file2) {
         pane->state().zoom = 1.0;
         pane->showZoom();
     }
+    if (QAction* on = m_compareModes->checkedAction())
+        on->setChecked(false);
+    ApplyComparisonMode();
     m_pane1->moveHome();
     m_pane2->moveHome();
     SetBoxText(Edit_scale_V_1, QStringLiteral("1"));
@@ -358,6 +406,7 @@ bool TDlg_View_2a::ShowPair(QString file1, QString file2) {
     } else {
         m_dialogs.message(QStringLiteral("Файл не найден ..."));
     }
+    m_blinkTimer->stop();
     m_pane1->releasePicture();
     m_pane2->releasePicture();
     return accepted;
@@ -736,4 +785,73 @@ void TDlg_View_2a::PaneWheel(int number, int steps, Qt::KeyboardModifiers modifi
     const bool both = ZoomSynchronous->isChecked() || modifiers.testFlag(Qt::ControlModifier);
     for (int step = 0; step < std::abs(steps); ++step)
         StepZoom(pane(number), steps > 0, both);
+}
+
+// ---- Comparison ----
+
+double TDlg_View_2a::CurrentPictureScale() const {
+    auto factor = [](const QLineEdit* box) {
+        const double value = TextToFloat(box->text(), 0.0);
+        return value > 0.0 ? value : 1.0;
+    };
+    const double factor2 = factor(Edit_scale_V_2);
+    if (factor2 != 1.0)
+        return factor2;
+    return 1.0 / factor(Edit_scale_V_1);
+}
+
+void TDlg_View_2a::CompareModeClick() {
+    ApplyComparisonMode();
+}
+
+void TDlg_View_2a::DifferenceGainClick() {
+    ApplyComparisonMode();
+}
+
+void TDlg_View_2a::ApplyComparisonMode() {
+    const QAction* on = m_compareModes->checkedAction();
+    const int gain = DifferenceGain16->isChecked() ? 16 : DifferenceGain1->isChecked() ? 1 : 4;
+    ComparisonView* layer = m_pane1->comparison;
+    QString caption = QStringLiteral("1.");
+    m_blinkTimer->stop();
+    m_blinkShowsOther = false;
+    if (on == CompareFlip || on == CompareBlink) {
+        layer->setMode(ComparisonView::Mode::Flip, gain);
+        caption += on == CompareFlip ? QStringLiteral(" (второе изображение)")
+                                     : QStringLiteral(" (мерцание)");
+    } else if (on == CompareDifference) {
+        layer->setMode(ComparisonView::Mode::Difference, gain);
+        caption += QStringLiteral(" (разность x%1)").arg(gain);
+    }
+    GroupBox1->setTitle(caption);
+    layer->setVisible(on == CompareFlip || on == CompareDifference);
+    if (on == CompareBlink)
+        m_blinkTimer->start(1000 / m_blinkRate);
+    RefreshComparison();
+}
+
+void TDlg_View_2a::RefreshComparison() {
+    if (!m_compareModes->checkedAction())
+        return;
+    m_pane1->comparison->setGeometry(Panel4->contentsRect());
+    // Mapped from where picture 1 is drawn, its nearest device pixel, so that the difference
+    // compares what pane 1 shows.
+    PaneState drawn1 = m_state1;
+    drawn1.origin = QPointF(m_state1.deviceRect().topLeft());
+    m_pane1->comparison->setPlacement(m_state1.deviceRect(), m_state1.zoom,
+                                      ComparisonMapping(drawn1, m_state2, CurrentPictureScale()));
+}
+
+void TDlg_View_2a::CompareBlinkRateClick() {
+    int value = m_blinkRate;
+    if (!AskInteger(m_dialogs, QStringLiteral("Мерцание"),
+                    QStringLiteral("Число смен в секунду (от 1 до 20)"), value, m_blinkRate))
+        return;
+    if (value < 1 || value > 20) {
+        m_dialogs.message(QStringLiteral("Некорректное значение"));
+        return;
+    }
+    m_blinkRate = value;
+    if (m_blinkTimer->isActive())
+        m_blinkTimer->start(1000 / m_blinkRate);
 }

@@ -18,6 +18,8 @@ class PaneOverlay;
 class PanePanel;
 class PictureView;
 class QAction;
+class QActionGroup;
+class QTimer;
 class QFrame;
 class QGroupBox;
 class QKeyEvent;
@@ -146,6 +148,15 @@ public:
     // The pane the mouse was last over, 1 or 2.
     int LastHoveredPane() const { return m_hoveredPane; }
 
+    // Comparison commands: at most one of flip, blink and difference is on; pane 1 shows it.
+    void CompareModeClick();
+    void CompareBlinkRateClick();
+    void DifferenceGainClick();
+    // Changes of pane 1's view per second while blinking.
+    int BlinkRate() const { return m_blinkRate; }
+    // While blinking: whether pane 1 shows picture 2 now.
+    bool BlinkShowsPictureTwo() const { return m_blinkShowsOther; }
+
     // Controls.
     QMenuBar* MainMenu1;
     QFrame* Panel1;
@@ -202,6 +213,16 @@ public:
     QAction* ZoomSameScale;
     QAction* ZoomSynchronous;
 
+    // Main menu "Сравнение".
+    QAction* CompareMenu;
+    QAction* CompareFlip;
+    QAction* CompareBlink;
+    QAction* CompareBlinkRate;
+    QAction* CompareDifference;
+    QAction* DifferenceGain1;
+    QAction* DifferenceGain4;
+    QAction* DifferenceGain16;
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -233,6 +254,12 @@ private:
     // pane by the same ratio, so their relative scale stays.
     void StepZoom(ViewerPane& leader, bool up, bool both);
     void ZoomPanes(const std::function<void(ViewerPane&)>& zoom);
+    // The factor relating the pictures as the boxes hold it now, without correcting them.
+    double CurrentPictureScale() const;
+    // Shows the comparison mode that is checked, or none.
+    void ApplyComparisonMode();
+    // The mapping follows every change of either pane.
+    void RefreshComparison();
 
     Dialogs& m_dialogs;
     FileListCommands* m_fileList{nullptr};
@@ -240,4 +267,9 @@ private:
     ViewerPane* m_pane2;
     bool m_shownBefore{false};
     int m_hoveredPane{1};
+    QActionGroup* m_compareModes;
+    QActionGroup* m_differenceGains;
+    QTimer* m_blinkTimer;
+    int m_blinkRate{2};
+    bool m_blinkShowsOther{false};
 };

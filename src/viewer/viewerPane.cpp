@@ -3,6 +3,7 @@
 #include "picture/pictureLoader.h"
 #include "picture/picturePyramid.h"
 #include "util/paths.h"
+#include "viewer/comparisonView.h"
 #include "viewer/paneState.h"
 #include "viewer/paneWidgets.h"
 #include "widgets/classicLook.h"
@@ -80,6 +81,8 @@ ViewerPane::ViewerPane(const QString& caption, const PaneNames& names, PaneState
     panel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
     picture = new PictureView(panel);
     picture->setObjectName(QLatin1String(names.picture));
+    comparison = new ComparisonView(panel);
+    comparison->setObjectName(QLatin1String(names.picture) + QLatin1String("Comparison"));
     overlay = new PaneOverlay(panel);
     overlay->setObjectName(QLatin1String(names.overlay));
     frame = new FrameRect(panel);
@@ -112,7 +115,9 @@ ViewerPane::ViewerPane(const QString& caption, const PaneNames& names, PaneState
     connect(speedBox, &QLineEdit::textChanged, this, &ViewerPane::speedTextChanged);
     connect(panel, &PanePanel::resized, this, [this] {
         syncPanelGeometry();
+        comparison->setGeometry(panel->contentsRect());
         emit panelResized();
+        emit placeChanged();
     });
 
     m_state.frame.setSize(frame->size());
@@ -170,6 +175,7 @@ void ViewerPane::setPicture(QImage image) {
     picture->setPicture(std::move(image));
     m_state.setPictureSize(picture->picture().size());
     picture->setPlacement(m_state.pictureBounds(), m_state.deviceRect(), m_state.zoom);
+    emit placeChanged();
     const QImage& shown = picture->picture();
     if (shown.isNull())
         return;
@@ -180,6 +186,7 @@ void ViewerPane::setPicture(QImage image) {
     connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, key] {
         picture->setReductions(key, watcher->result());
         watcher->deleteLater();
+        emit placeChanged();
     });
     watcher->setFuture(PicturePyramid::BuildReductionsInBackground(shown));
 }
@@ -207,6 +214,7 @@ void ViewerPane::moveHome() {
     syncPanelGeometry();
     m_state.moveHome();
     picture->setPlacement(m_state.pictureBounds(), m_state.deviceRect(), m_state.zoom);
+    emit placeChanged();
 }
 
 void ViewerPane::fitOverlay() {
@@ -259,6 +267,7 @@ void ViewerPane::showPicturePlace() {
     picture->setPlacement(m_state.pictureBounds(), m_state.deviceRect(), m_state.zoom);
     m_state.fitOverlay();
     overlay->setGeometry(m_state.overlay);
+    emit placeChanged();
 }
 
 bool ViewerPane::eventFilter(QObject* watched, QEvent* event) {

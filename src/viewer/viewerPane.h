@@ -3,6 +3,7 @@
 #include <QGroupBox>
 #include <QImage>
 
+class ComparisonView;
 class FrameRect;
 class PaneOverlay;
 class PanePanel;
@@ -90,6 +91,8 @@ public:
     QLabel* zoomLabel;
     PanePanel* panel;
     PictureView* picture;
+    // Above the picture, below the overlay: the other pane's picture mapped into this one.
+    ComparisonView* comparison;
     PaneOverlay* overlay;
     FrameRect* frame;
     QLabel* readoutLabel;
@@ -103,6 +106,8 @@ signals:
     void mouseReleased();
     void speedTextChanged();
     void panelResized();
+    // The picture moved, zoomed, was replaced or got its reductions, or the panel changed size.
+    void placeChanged();
     // One local file was dropped anywhere on the pane; emitted once the drop is over.
     void fileDropped(const QString& path);
     // The mouse came over the pane, or turned its wheel there by `steps` notches (positive:
