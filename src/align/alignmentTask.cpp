@@ -1,0 +1,63 @@
+#include "align/alignmentTask.h"
+
+#include "util/errors.h"
+
+#include <QFutureWatcher>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <exception>
+
+namespace {
+
+struct Outcome {
+    std::optional<PairAlignment> alignment;
+    std::optional<QString> error;
+};
+
+} // namespace
+
+AlignmentTask::~AlignmentTask() {
+    cancel();
+}
+
+void AlignmentTask::start(const QImage& picture1, const QImage& picture2, const QPointF& anchor1) {
+    cancel();
+    // Each run has its own flag: a run that was cancelled keeps seeing its flag set even after
+    // the next one started.
+    auto cancelled = std::make_shared<std::atomic<bool>>(false);
+    m_cancelled = cancelled;
+    m_running = true;
+    auto* watcher = new QFutureWatcher<Outcome>(this);
+    connect(watcher, &QFutureWatcher<Outcome>::finished, this, [this, watcher, cancelled] {
+        watcher->deleteLater();
+        if (cancelled->load())
+            return;
+        m_running = false;
+        const Outcome outcome = watcher->result();
+        if (outcome.error)
+            emit failed(*outcome.error);
+        else if (outcome.alignment)
+            emit aligned(*outcome.alignment);
+        else
+            emit refused();
+    });
+    watcher->setFuture(QtConcurrent::run([picture1, picture2, anchor1, cancelled] {
+        Outcome outcome;
+        try {
+            outcome.alignment = PairAligner(cancelled.get()).align(picture1, picture2, anchor1);
+        } catch (const PairviewError& e) {
+            outcome.error = e.text();
+        } catch (const std::exception& e) {
+            // Out of memory for the reduced copies, say: reported like any other error.
+            outcome.error = QString::fromLocal8Bit(e.what());
+        }
+        return outcome;
+    }));
+}
+
+void AlignmentTask::cancel() {
+    if (m_cancelled)
+        m_cancelled->store(true);
+    m_cancelled.reset();
+    m_running = false;
+}
