@@ -72,6 +72,7 @@ struct DecodeJob {
 
     const uchar* data;
     std::size_t size;
+    std::size_t fileBytes; // the whole file's, when `data` is a shortened copy of it
     ColourDepth depth;
     int boundWidth; // <= 0: full size
     int boundHeight;
@@ -287,6 +288,15 @@ void SetPalette(QImage* image, const jpeg_decompress_struct& cinfo, bool cmyk) {
     }
 }
 
+// A header may declare any size, and libjpeg fills what the data does not reach: a few
+// kilobytes would take a gigabyte and seconds of work. Every 8 x 8 block of a complete file
+// takes at least a bit of Huffman code, so no real photo comes near this many pixels per byte.
+bool ClaimsMoreThanItHolds(const DecodeJob& job) {
+    const qint64 pixels = qint64(job.declaredWidth) * job.declaredHeight;
+    return pixels * 4 > kContentCheckBytes &&
+           pixels > qint64(job.fileBytes) * kMaxJpegPixelsPerByte;
+}
+
 // The one place that calls into libjpeg. No local here may have a destructor.
 void RunDecoder(DecodeJob* job) {
     if (setjmp(job->errors.jump))
@@ -342,7 +352,7 @@ void RunDecoder(DecodeJob* job) {
     job->declaredHeight = cinfo->image_height;
     job->outputWidth = cinfo->output_width;
     job->outputHeight = cinfo->output_height;
-    if (PictureBytes(*cinfo, quantizing) > job->maxBytes) {
+    if (PictureBytes(*cinfo, quantizing) > job->maxBytes || ClaimsMoreThanItHolds(*job)) {
         job->outcome = Outcome::TooLarge;
         return;
     }
@@ -500,7 +510,7 @@ struct DecompressorGuard {
 };
 
 // Fills in and runs a decoding job. The job is large and plain, so it lives in the caller.
-void Run(DecodeJob& job, QImage& image, const uchar* data, std::size_t size,
+void Run(DecodeJob& job, QImage& image, const uchar* data, std::size_t size, std::size_t fileBytes,
          const JpegDecodeOptions& options, bool probeOnly, bool smoothBlocks,
          QByteArray* releasable = nullptr) {
     job = DecodeJob{};
@@ -510,6 +520,7 @@ void Run(DecodeJob& job, QImage& image, const uchar* data, std::size_t size,
     job.progress.progress_monitor = CheckProgress;
     job.data = data;
     job.size = size;
+    job.fileBytes = fileBytes;
     job.depth = options.depth;
     job.boundWidth = options.coverBound.isValid() ? options.coverBound.width() : 0;
     job.boundHeight = options.coverBound.isValid() ? options.coverBound.height() : 0;
@@ -525,11 +536,12 @@ void Run(DecodeJob& job, QImage& image, const uchar* data, std::size_t size,
     RunDecoder(&job);
 }
 
-QImage Decode(const uchar* data, std::size_t size, const JpegDecodeOptions& options,
-              bool smoothBlocks, QByteArray* releasable = nullptr) {
+QImage Decode(const uchar* data, std::size_t size, std::size_t fileBytes,
+              const JpegDecodeOptions& options, bool smoothBlocks,
+              QByteArray* releasable = nullptr) {
     QImage image;
     DecodeJob job;
-    Run(job, image, data, size, options, false, smoothBlocks, releasable);
+    Run(job, image, data, size, fileBytes, options, false, smoothBlocks, releasable);
 
     switch (job.outcome) {
     case Outcome::Decoded:
@@ -555,7 +567,7 @@ QImage DecodeJpeg(const uchar* data, std::size_t size, const JpegDecodeOptions& 
     if (options.coverBound.isValid() && options.depth == ColourDepth::TrueColour) {
         QImage none;
         DecodeJob probe;
-        Run(probe, none, data, size, options, true, true);
+        Run(probe, none, data, size, size, options, true, true);
         if (probe.outcome == Outcome::Decoded && probe.layout.progressive &&
             probe.layout.oneEighth) {
             const QByteArray needed = ScansNeededAtOneEighth(data, size, probe.layout);
@@ -564,14 +576,14 @@ QImage DecodeJpeg(const uchar* data, std::size_t size, const JpegDecodeOptions& 
                     // Block smoothing would guess the missing AC coefficients and change the
                     // DC-only components' pixels.
                     return Decode(reinterpret_cast<const uchar*>(needed.constData()),
-                                  std::size_t(needed.size()), options, false);
+                                  std::size_t(needed.size()), size, options, false);
                 } catch (const PairviewError&) {
                     // Whatever is wrong with the file, the whole file tells it in its own words.
                 }
             }
         }
     }
-    return Decode(data, size, options, true);
+    return Decode(data, size, size, options, true);
 }
 
 QImage DecodeJpeg(QByteArray&& data, const JpegDecodeOptions& options) {
@@ -580,5 +592,5 @@ QImage DecodeJpeg(QByteArray&& data, const JpegDecodeOptions& options) {
     const auto size = static_cast<std::size_t>(bytes.size());
     if (options.coverBound.isValid())
         return DecodeJpeg(start, size, options);
-    return Decode(start, size, options, true, &bytes);
+    return Decode(start, size, size, options, true, &bytes);
 }

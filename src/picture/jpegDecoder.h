@@ -13,6 +13,13 @@
 // picture, and no encoder writes more than a few dozen.
 constexpr int kMaxJpegScans = 256;
 
+// Above kContentCheckBytes, a file declaring more pixels than this for each of its bytes is
+// refused as too large. A complete file with Huffman coding needs at least one bit for each 8 x 8
+// block, 512 pixels a byte; the flattest pictures cjpeg makes at 16000 x 16000 (one grey,
+// progressive, optimized) reach 256. Arithmetic coding of one flat colour goes far beyond, but
+// no photo does.
+constexpr qint64 kMaxJpegPixelsPerByte = 1024;
+
 struct JpegDecodeOptions {
     ColourDepth depth{ColourDepth::TrueColour};
     // When valid, decode at the smallest DCT scale n/8 whose result is still at least this
@@ -29,7 +36,7 @@ struct JpegDecodeOptions {
 // Format_Indexed8 with the decoder's own 256-colour palette for Palette256. Warnings (a truncated
 // file, corrupt entropy data) keep what could be decoded. Throws PairviewError "JPEG error #N" with
 // the decoder's message number for a fatal error, and a plain text for a picture beyond
-// maxPictureBytes.
+// maxPictureBytes or beyond what its data can hold (kMaxJpegPixelsPerByte).
 QImage DecodeJpeg(const uchar* data, std::size_t size, const JpegDecodeOptions& options = {});
 
 inline QImage DecodeJpeg(const QByteArray& data, const JpegDecodeOptions& options = {}) {

@@ -4,16 +4,22 @@
 #include "picture/metafile.h"
 #include "picture/pictureErrors.h"
 #include "util/errors.h"
+#include "util/nativeNames.h"
 
-#include <QBuffer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QScreen>
 #include <QtConcurrent/QtConcurrentRun>
+#include <QtEndian>
 
+#include <cstddef>
 #include <exception>
 #include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -45,27 +51,138 @@ PictureKind KindOf(const QString& path) {
     throw PairviewError(QStringLiteral("Unknown picture file extension (.%1)").arg(extension));
 }
 
-QByteArray ReadPictureFile(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw PairviewError(QStringLiteral("Cannot open file %1").arg(path));
-    // No picture within the size bound comes from a file this large, and reading one whole
-    // would take the memory the bound protects.
-    if (file.size() > kMaxPictureBytes)
-        throw PairviewError(QStringLiteral("Picture file is too large: %1").arg(path));
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw PairviewError(QStringLiteral("Cannot open file %1").arg(path));
-    return bytes;
+PairviewError CannotOpen(const QString& path) {
+    return PairviewError(QStringLiteral("Cannot open file %1").arg(ShownName(path)));
 }
+
+// Finds where a JPEG's data ends as its bytes come in: marker segments are stepped over by
+// their lengths, entropy-coded data up to the next marker that is not a restart, and stray bytes
+// between markers are passed over as the decoder passes over them.
+class JpegExtent {
+public:
+    void feed(const uchar* data, std::size_t size) {
+        while (!m_ended && m_at < size) {
+            if (m_inEntropyData) {
+                if (data[m_at] != 0xFF || m_at + 1 >= size) {
+                    if (data[m_at] == 0xFF)
+                        return; // the byte after it decides
+                    ++m_at;
+                    continue;
+                }
+                const uchar next = data[m_at + 1];
+                if (next == 0x00 || (next >= 0xD0 && next <= 0xD7)) {
+                    m_at += 2;
+                    continue;
+                }
+                m_inEntropyData = false;
+            }
+            if (data[m_at] != 0xFF) {
+                ++m_at;
+                continue;
+            }
+            if (m_at + 1 >= size)
+                return;
+            const uchar marker = data[m_at + 1];
+            if (marker == 0xFF || marker == 0x00) {
+                ++m_at;
+                continue;
+            }
+            if (marker == 0xD9) {
+                m_at += 2;
+                m_ended = true;
+                return;
+            }
+            if (marker == 0xD8 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
+                m_at += 2;
+                continue;
+            }
+            if (m_at + 4 > size)
+                return;
+            const std::size_t length = std::size_t(data[m_at + 2]) << 8 | data[m_at + 3];
+            if (length < 2) {
+                m_ended = true; // the decoder stops at such a segment
+                return;
+            }
+            m_at += 2 + length;
+            m_inEntropyData = marker == 0xDA;
+        }
+    }
+
+    bool ended() const { return m_ended; }
+    std::size_t end() const { return m_at; }
+
+private:
+    std::size_t m_at{0};
+    bool m_inEntropyData{false};
+    bool m_ended{false};
+};
+
+// A picture file, opened only when it is a regular file: a named pipe would wait for a writer
+// and a device may never end. Closed when the object goes.
+class PictureFile {
+public:
+    explicit PictureFile(const QString& path)
+        : m_path(path) {
+        const int fd =
+            ::open(NativeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        struct stat info {};
+        if (fd < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+            if (fd >= 0)
+                ::close(fd);
+            throw CannotOpen(path);
+        }
+        m_file.open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle);
+        // No picture within the size bound comes from a file this large.
+        if (m_file.size() > kMaxPictureBytes)
+            throw PairviewError(
+                QStringLiteral("Picture file is too large: %1").arg(ShownName(path)));
+    }
+
+    QFile& device() { return m_file; }
+    qint64 size() const { return m_file.size(); }
+
+    // The whole file.
+    QByteArray readAll() {
+        QByteArray bytes = m_file.readAll();
+        if (m_file.error() != QFileDevice::NoError)
+            throw CannotOpen(m_path);
+        return bytes;
+    }
+
+    // The file up to the end of its JPEG data (the end-of-picture marker), or to its end when
+    // it has none: what follows cannot change the picture, and a file may be mostly something
+    // else (a sparse file, a trailer, a disk image) that need not be read.
+    QByteArray readJpeg() {
+        QByteArray bytes;
+        JpegExtent extent;
+        qint64 chunk = qint64(64) << 10;
+        while (!extent.ended()) {
+            const qint64 before = bytes.size();
+            bytes.resize(before + chunk);
+            const qint64 got = m_file.read(bytes.data() + before, chunk);
+            if (got < 0)
+                throw CannotOpen(m_path);
+            bytes.resize(before + got);
+            if (got == 0)
+                break;
+            extent.feed(reinterpret_cast<const uchar*>(bytes.constData()),
+                        std::size_t(bytes.size()));
+            chunk = qMin<qint64>(chunk * 2, qint64(16) << 20);
+        }
+        if (extent.ended())
+            bytes.truncate(qsizetype(extent.end()));
+        return bytes;
+    }
+
+private:
+    QString m_path;
+    QFile m_file;
+};
 
 // Bitmaps and icons go through Qt's readers, told the format by the extension: a file whose
 // content is something else is refused rather than shown as whatever it turns out to be.
-QImage ReadWithQt(const QByteArray& bytes, const char* format, const QString& invalidText) {
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, format);
+QImage ReadWithQt(QIODevice& device, const char* format, const QString& invalidText) {
+    QImageReader reader(&device, format);
     reader.setAutoDetectImageFormat(false);
 
     const QSize size = reader.size();
@@ -82,26 +199,76 @@ QImage ReadWithQt(const QByteArray& bytes, const char* format, const QString& in
     return image;
 }
 
+// A run-length coded bitmap may skip over whole areas with four bytes; no real one comes near
+// this many pixels for each byte of its file.
+constexpr qint64 kMaxRunLengthPixelsPerByte = 16384;
+
+// Qt allocates a bitmap's pixels before reading them: a header that declares far more than the
+// file holds is refused before that.
+void CheckBitmapContent(QIODevice& device, qint64 fileSize) {
+    const QByteArray header = device.peek(34);
+    if (header.size() < 26 || !header.startsWith("BM"))
+        return; // Qt's reader tells what is wrong
+    const auto little32 = [&header](int at) {
+        return qFromLittleEndian<qint32>(header.constData() + at);
+    };
+    const auto little16 = [&header](int at) {
+        return qFromLittleEndian<quint16>(header.constData() + at);
+    };
+    const qint64 offset = quint32(little32(10));
+    qint64 width = 0;
+    qint64 height = 0;
+    int bitsPerPixel = 0;
+    quint32 compression = 0;
+    if (little32(14) == 12) { // the old OS/2 header
+        width = qint16(little16(18));
+        height = qint16(little16(20));
+        bitsPerPixel = little16(24);
+    } else if (header.size() >= 34) {
+        width = little32(18);
+        height = little32(22);
+        bitsPerPixel = little16(28);
+        compression = quint32(little32(30));
+    } else {
+        return;
+    }
+    width = qAbs(width);
+    height = qAbs(height);
+    if (width * height * 4 <= kContentCheckBytes)
+        return;
+    enum : quint32 { Rgb = 0, RunLength8 = 1, RunLength4 = 2, BitFields = 3, AlphaBitFields = 6 };
+    bool tooLittle = false;
+    if (compression == Rgb || compression == BitFields || compression == AlphaBitFields) {
+        const qint64 stride = (width * qMax(bitsPerPixel, 1) + 31) / 32 * 4;
+        tooLittle = offset + stride * height > fileSize;
+    } else if (compression == RunLength8 || compression == RunLength4) {
+        tooLittle = width * height > fileSize * kMaxRunLengthPixelsPerByte;
+    }
+    if (tooLittle)
+        throw PictureTooLargeError(width, height);
+}
+
 QImage Load(const QString& path, ColourDepth depth, const QSize& coverBound,
             const std::atomic<bool>* cancel = nullptr) {
     const PictureKind kind = KindOf(path);
-    QByteArray bytes = ReadPictureFile(path);
+    PictureFile file(path);
     switch (kind) {
     case PictureKind::Jpeg: {
         JpegDecodeOptions options;
         options.depth = depth;
         options.coverBound = coverBound;
         options.cancel = cancel;
-        return DecodeJpeg(std::move(bytes), options);
+        return DecodeJpeg(file.readJpeg(), options);
     }
     case PictureKind::Bitmap:
-        return ReadWithQt(bytes, "bmp", QStringLiteral("Bitmap image is not valid"));
+        CheckBitmapContent(file.device(), file.size());
+        return ReadWithQt(file.device(), "bmp", QStringLiteral("Bitmap image is not valid"));
     case PictureKind::Icon:
-        return ReadWithQt(bytes, "ico", QStringLiteral("Icon image is not valid"));
+        return ReadWithQt(file.device(), "ico", QStringLiteral("Icon image is not valid"));
     case PictureKind::Wmf:
-        return RenderWmf(bytes);
+        return RenderWmf(file.readAll());
     case PictureKind::Emf:
-        return RenderEmf(bytes);
+        return RenderEmf(file.readAll());
     }
     Q_UNREACHABLE();
 }

@@ -15,6 +15,11 @@
 // no real photo comes near it, and a damaged or hostile header must not take the program down.
 constexpr qint64 kMaxPictureBytes = qint64(1) << 30;
 
+// Pictures that would take more than this are held to what their file can hold: a header that
+// declares far more than its compressed data could fill is refused as too large before anything
+// that size is allocated. Below it, a damaged header costs little.
+constexpr qint64 kContentCheckBytes = qint64(64) << 20;
+
 // How many colours the display can show: pictures for an 8-bit display are reduced to a
 // 256-colour palette by the decoder.
 enum class ColourDepth { TrueColour, Palette256 };
@@ -24,8 +29,9 @@ ColourDepth ScreenColourDepth();
 
 // Loads a picture file at full size, a JPEG turned as its EXIF orientation asks, choosing the
 // format by the file's extension without regard to case: "jpg"/"jpeg", "bmp", "ico", "wmf", "emf".
-// Throws PairviewError with "Unknown picture file extension (.%s)", "Cannot open file %s" or "JPEG
-// error #%d".
+// Only regular files are opened (links to them included); `path` is held as util/nativeNames.h
+// says. Of a JPEG only the bytes up to its end marker are read. Throws PairviewError with
+// "Unknown picture file extension (.%s)", "Cannot open file %s" or "JPEG error #%d".
 QImage LoadPicture(const QString& path, ColourDepth depth = ColourDepth::TrueColour);
 
 // The same for a load on another thread that may turn out not to be wanted: once `cancel` is
