@@ -7,9 +7,11 @@
 #include "dialogs/dialogs.h"
 #include "filelist/fileListCommands.h"
 #include "picture/pictureLoader.h"
+#include "system/folderListing.h"
 #include "system/shell.h"
 #include "util/callThroughNotify.h"
 #include "util/fileHelpers.h"
+#include "util/nativeNames.h"
 #include "util/paths.h"
 #include "util/programDir.h"
 #include "viewer/dlgView2a.h"
@@ -213,7 +215,7 @@ void TForm1::createControls() {
     connect(CheckBox2, &QCheckBox::toggled, this, &TForm1::CheckBox2Click);
     connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
 
-    ListDir->setDirectory(QDir::currentPath());
+    ListDir->setDirectory(StartFolder());
     // Arrow keys go through the pictures from the start.
     ListFile->setFocus();
 }
@@ -331,7 +333,7 @@ void TForm1::showFile(const QString& file) {
     // The old picture's pixels go now rather than after the new one is decoded, so two big
     // photos are never held at once.
     Image1->clearPicture();
-    if (file.isEmpty() || !QFileInfo(file).isFile())
+    if (file.isEmpty() || !IsRegularFilePath(file))
         return;
     Image1->setPicture(LoadPicture(file, ScreenColourDepth()));
     Image1->show();
@@ -373,9 +375,9 @@ std::pair<QString, QString> TForm1::ChoosePair() {
             if (!item->isSelected())
                 continue;
             if (first.isEmpty()) {
-                first = folder + item->text();
+                first = folder + FileList::nameOf(item);
             } else {
-                second = folder + item->text();
+                second = folder + FileList::nameOf(item);
                 break;
             }
         }

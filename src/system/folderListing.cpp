@@ -1,24 +1,133 @@
 #include "system/folderListing.h"
 
+#include "util/nativeNames.h"
+
 #include <QDir>
+#include <QRegularExpression>
 #include <QStorageInfo>
 
 #include <algorithm>
+#include <climits>
+#include <utility>
+#include <vector>
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+enum class EntryKind { File, Folder };
+
+// The visible entries of one kind, read by their bytes: QDir would show a name that is not
+// UTF-8 under another name, or not at all. Links count as what they lead to; dangling ones,
+// pipes, devices and sockets as nothing.
+QStringList ListEntries(const QString& folder, EntryKind kind, const QString& mask) {
+    // Each name beside the text it shows, which it is sorted by.
+    std::vector<std::pair<QString, QString>> found;
+    DIR* dir = ::opendir(NativeName(folder).constData());
+    if (!dir)
+        return {};
+    const int dirFd = ::dirfd(dir);
+    const QRegularExpression pattern(QRegularExpression::wildcardToRegularExpression(
+                                         mask.isEmpty() ? QStringLiteral("*") : mask),
+                                     QRegularExpression::CaseInsensitiveOption);
+    while (const dirent* entry = ::readdir(dir)) {
+        if (entry->d_name[0] == '.')
+            continue; // hidden, and "." and ".."
+        struct stat info {};
+        if (::fstatat(dirFd, entry->d_name, &info, 0) != 0)
+            continue;
+        const bool wanted = kind == EntryKind::File ? S_ISREG(info.st_mode) : S_ISDIR(info.st_mode);
+        if (!wanted)
+            continue;
+        const QString name = NameFromNative(QByteArray(entry->d_name));
+        // Matched as shown: the expression refuses text with a held byte in it.
+        QString shown = ShownName(name);
+        if (kind == EntryKind::File && !pattern.match(shown).hasMatch())
+            continue;
+        found.emplace_back(std::move(shown), name);
+    }
+    ::closedir(dir);
+    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
+        const int order = a.first.compare(b.first, Qt::CaseInsensitive);
+        return order != 0 ? order < 0 : a.second < b.second;
+    });
+    QStringList names;
+    names.reserve(qsizetype(found.size()));
+    for (auto& entry : found)
+        names << std::move(entry.second);
+    return names;
+}
+
+} // namespace
 
 QStringList ListFolderFiles(const QString& folder, const QString& mask) {
-    // Without QDir::CaseSensitive the name filter ignores case; without QDir::Hidden and
-    // QDir::System hidden files and special files stay out.
-    return QDir(folder).entryList(QStringList{mask}, QDir::Files, QDir::Name | QDir::IgnoreCase);
+    return ListEntries(folder, EntryKind::File, mask);
 }
 
 QStringList ListSubfolders(const QString& folder) {
-    return QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
+    return ListEntries(folder, EntryKind::Folder, QString());
 }
 
 QString JoinPath(const QString& folder, const QString& name) {
     if (folder.isEmpty() || folder.endsWith(QLatin1Char('/')))
         return folder + name;
     return folder + QLatin1Char('/') + name;
+}
+
+QString NearestExistingFolder(const QString& folder) {
+    if (!folder.startsWith(QLatin1Char('/')))
+        return {};
+    QString path = QDir::cleanPath(folder);
+    for (;;) {
+        if (IsFolderPath(path))
+            return path;
+        const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+        if (slash <= 0)
+            return IsFolderPath(QStringLiteral("/")) ? QStringLiteral("/") : QString();
+        path.truncate(slash);
+    }
+}
+
+namespace {
+
+// Where the current folder was: the system has no name for it once it is removed (or its path
+// is longer than it can return), but the shell's $PWD and the kernel's link still do.
+QStringList FormerCurrentFolders() {
+    QStringList places;
+    const QByteArray shellFolder = qgetenv("PWD");
+    if (!shellFolder.isEmpty())
+        places << NameFromNative(shellFolder);
+    char target[PATH_MAX];
+    const ssize_t length = ::readlink("/proc/self/cwd", target, sizeof target);
+    if (length > 0 && length < ssize_t(sizeof target)) {
+        QByteArray kernelFolder(target, length);
+        if (kernelFolder.endsWith(" (deleted)"))
+            kernelFolder.chop(10);
+        places << NameFromNative(kernelFolder);
+    }
+    return places;
+}
+
+} // namespace
+
+QString StartFolder() {
+    char current[PATH_MAX];
+    if (::getcwd(current, sizeof current) && current[0] == '/') {
+        const QString folder = NameFromNative(QByteArray(current));
+        if (IsFolderPath(folder))
+            return folder;
+    }
+    for (const QString& place : FormerCurrentFolders()) {
+        const QString folder = NearestExistingFolder(place);
+        if (!folder.isEmpty())
+            return folder;
+    }
+    const QString home = QDir::homePath();
+    if (home.startsWith(QLatin1Char('/')) && IsFolderPath(home))
+        return home;
+    return QStringLiteral("/");
 }
 
 QStringList FolderChain(const QString& folder) {

@@ -18,6 +18,16 @@ QStringList ListSubfolders(const QString& folder);
 // and an empty folder gives the name alone.
 QString JoinPath(const QString& folder, const QString& name);
 
+// `folder` when it is an existing folder, otherwise the nearest existing folder above it. Empty
+// when the path is not absolute and no part of it exists. A path too long for the system to use
+// counts as missing, so the answer is always a path the system accepts.
+QString NearestExistingFolder(const QString& folder);
+
+// The folder the program starts in: the current folder, or when it was removed or its path is too
+// long to use, the nearest existing folder above it (as the shell remembers it in $PWD, or as the
+// kernel names it), else the home folder, else "/".
+QString StartFolder();
+
 // The folders from the root down to `folder` itself, e.g. "/", "/home", "/home/ann" for
 // "/home/ann". `folder` is taken as an absolute path and cleaned first.
 QStringList FolderChain(const QString& folder);

@@ -6,6 +6,7 @@
 #include "picture/pictureLoader.h"
 #include "util/callThroughNotify.h"
 #include "util/fileHelpers.h"
+#include "util/nativeNames.h"
 #include "util/paths.h"
 #include "util/textUtils.h"
 #include "viewer/comparisonMapping.h"
@@ -385,7 +386,7 @@ bool TDlg_View_2a::ShowPair(QString file1, QString file2) {
     SetBoxText(Edit_scale_V_2, QStringLiteral("1"));
 
     bool accepted = false;
-    if (QFileInfo(file1).isFile() && QFileInfo(file2).isFile()) {
+    if (IsRegularFilePath(file1) && IsRegularFilePath(file2)) {
         // Both decoded at once: two big photos take half the time. A load error ends here,
         // before the window is shown.
         auto [picture1, picture2] = LoadPicturePair(file1, file2, ScreenColourDepth());

@@ -2,6 +2,7 @@
 
 #include "picture/pictureLoader.h"
 #include "picture/picturePyramid.h"
+#include "util/nativeNames.h"
 #include "util/paths.h"
 #include "viewer/comparisonView.h"
 #include "viewer/paneState.h"
@@ -196,7 +197,7 @@ void ViewerPane::releasePicture() {
 }
 
 void ViewerPane::showFileName(const QString& path) {
-    fileNameLabel->setText(NamePart(path));
+    fileNameLabel->setText(ShownName(NamePart(path)));
 }
 
 void ViewerPane::syncPanelGeometry() {

@@ -1,9 +1,9 @@
 #include "widgets/directoryList.h"
 
 #include "system/folderListing.h"
+#include "util/nativeNames.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QStyledItemDelegate>
 
 namespace {
@@ -32,11 +32,9 @@ public:
     }
 };
 
-QString ExistingFolder(QString folder) {
-    folder = QDir::cleanPath(QDir(folder).absolutePath());
-    while (!QFileInfo(folder).isDir() && folder != QLatin1String("/"))
-        folder = QFileInfo(folder).path();
-    return folder;
+QString ExistingFolder(const QString& folder) {
+    const QString nearest = NearestExistingFolder(folder);
+    return nearest.isEmpty() ? StartFolder() : nearest;
 }
 
 } // namespace
@@ -63,14 +61,14 @@ void DirectoryList::setDirectory(const QString& folder) {
     const QStringList chain = FolderChain(m_directory);
     for (int depth = 0; depth < chain.size(); ++depth) {
         const QString& path = chain[depth];
-        auto* item =
-            new QListWidgetItem(open, depth == 0 ? path : QFileInfo(path).fileName(), this);
+        const QString name = depth == 0 ? path : path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+        auto* item = new QListWidgetItem(open, ShownName(name), this);
         item->setData(FolderRole, path);
         item->setData(DepthRole, depth);
     }
     QListWidgetItem* current = item(count() - 1);
     for (const QString& name : ListSubfolders(m_directory)) {
-        auto* item = new QListWidgetItem(closed, name, this);
+        auto* item = new QListWidgetItem(closed, ShownName(name), this);
         item->setData(FolderRole, JoinPath(m_directory, name));
         item->setData(DepthRole, int(chain.size()));
     }

@@ -2,6 +2,7 @@
 
 #include "system/folderListing.h"
 #include "util/callThroughNotify.h"
+#include "util/nativeNames.h"
 
 #include <QMouseEvent>
 #include <QStyledItemDelegate>
@@ -9,6 +10,7 @@
 namespace {
 
 constexpr int ItemHeight = 13;
+constexpr int NameRole = Qt::UserRole;
 
 // Rows of the classic list's fixed height, whatever the font's own line spacing.
 class FixedHeightDelegate final : public QStyledItemDelegate {
@@ -46,15 +48,23 @@ void FileList::setMask(const QString& mask) {
 
 void FileList::reread() {
     clear();
-    if (!m_directory.isEmpty())
-        addItems(ListFolderFiles(m_directory, m_mask));
+    if (m_directory.isEmpty())
+        return;
+    for (const QString& name : ListFolderFiles(m_directory, m_mask)) {
+        auto* item = new QListWidgetItem(ShownName(name), this);
+        item->setData(NameRole, name);
+    }
+}
+
+QString FileList::nameOf(const QListWidgetItem* item) {
+    return item ? item->data(NameRole).toString() : QString();
 }
 
 QString FileList::fileName() const {
     const QListWidgetItem* item = currentItem();
     if (!item || !item->isSelected())
         return QString();
-    return JoinPath(m_directory, item->text());
+    return JoinPath(m_directory, nameOf(item));
 }
 
 void FileList::reportIfChangedSince(quint64 changesBefore) {

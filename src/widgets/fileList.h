@@ -17,6 +17,10 @@ public:
     QString mask() const { return m_mask; }
     void setMask(const QString& mask);
 
+    // The file name an item stands for, as the program holds it (see util/nativeNames.h); the
+    // item's text is what is shown of it.
+    static QString nameOf(const QListWidgetItem* item);
+
     // The current file: the folder joined with the name of the item carrying the focus mark,
     // when that item is selected; empty otherwise.
     QString fileName() const;

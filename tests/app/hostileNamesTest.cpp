@@ -5,7 +5,13 @@
 #include "viewer/paneWidgets.h"
 #include "widgets/pictureControl.h"
 
+#include "util/nativeNames.h"
+
 #include <QLabel>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -96,6 +102,104 @@ TEST_F(HostileNames, ReachTheViewerUnchanged) {
                    });
     }
     EXPECT_TRUE(dialogs.calls().empty()) << dialogs.calls().front().text.toStdString();
+}
+
+// Names written by other systems, as their bytes: code page 1251, Latin-1, and a byte that no
+// code page of theirs would write. Each is listed under the letters 1251 gives its bytes.
+struct ForeignName {
+    const char* bytes;
+    const char* shown; // UTF-8
+};
+
+const ForeignName ForeignNames[] = {
+    {"\xD4\xEE\xF2\xEE \xEE\xF2\xEF\xF3\xF1\xEA.jpg", "Фото отпуск.jpg"},
+    {"caf\xE9.jpg", "cafй.jpg"},
+    {"mixed \xD0\xB4\xFF.jpg", "mixed Рґя.jpg"},
+};
+constexpr int ForeignCount = int(sizeof ForeignNames / sizeof *ForeignNames);
+
+class NotUtf8Names : public MainWindowTest {
+protected:
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        for (int i = 0; i < ForeignCount; ++i)
+            writeRaw(QFile::encodeName(folder()) + "/" + ForeignNames[i].bytes, jpegOf(size(i)));
+        openFolder(folder());
+    }
+
+    static QSize size(int i) { return QSize(50 + i, 20 + 3 * i); }
+
+    QByteArray jpegOf(const QSize& size) {
+        const QString file = makeJpeg("source.jpg", size.width(), size.height());
+        QFile source(file);
+        EXPECT_TRUE(source.open(QIODevice::ReadOnly));
+        const QByteArray bytes = source.readAll();
+        source.remove();
+        return bytes;
+    }
+
+    static void writeRaw(const QByteArray& path, const QByteArray& bytes) {
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ASSERT_GE(fd, 0) << path.constData();
+        EXPECT_EQ(::write(fd, bytes.constData(), size_t(bytes.size())), bytes.size());
+        ::close(fd);
+    }
+
+    int rowOf(int i) const {
+        const QList<QListWidgetItem*> found =
+            form->ListFile->findItems(QString::fromUtf8(ForeignNames[i].shown), Qt::MatchExactly);
+        EXPECT_EQ(found.size(), 1) << ForeignNames[i].shown;
+        return found.isEmpty() ? -1 : form->ListFile->row(found.first());
+    }
+};
+
+TEST_F(NotUtf8Names, AreListedAndOpenedByTheirOwnBytes) {
+    ASSERT_EQ(form->ListFile->count(), ForeignCount);
+    for (int i = 0; i < ForeignCount; ++i) {
+        SCOPED_TRACE(ForeignNames[i].shown);
+        const int row = rowOf(i);
+        ASSERT_GE(row, 0);
+        clickItem(row);
+        EXPECT_EQ(NativeName(form->ListFile->fileName()),
+                  QFile::encodeName(folder()) + "/" + ForeignNames[i].bytes);
+        EXPECT_FALSE(form->Image1->isHidden());
+        EXPECT_EQ(form->Image1->picture().size(), size(i));
+    }
+
+    TDlg_View_2a* viewer = context.Dlg_View_2a;
+    clickItem(rowOf(0));
+    clickItem(rowOf(1), Qt::ControlModifier);
+    const bool inOrder = rowOf(0) < rowOf(1);
+    const int first = inOrder ? 0 : 1;
+    const int second = inOrder ? 1 : 0;
+    whileModal(
+        [&] { form->N7->trigger(); },
+        [&](QWidget* modal) {
+            EXPECT_EQ(modal, viewer);
+            EXPECT_EQ(viewer->Label_fn_1->text(), QString::fromUtf8(ForeignNames[first].shown));
+            EXPECT_EQ(viewer->Label_fn_2->text(), QString::fromUtf8(ForeignNames[second].shown));
+            EXPECT_EQ(viewer->Image1->picture().size(), size(first));
+            EXPECT_EQ(viewer->Image2->picture().size(), size(second));
+            viewer->accept();
+        });
+    EXPECT_TRUE(dialogs.calls().empty()) << dialogs.calls().front().text.toStdString();
+}
+
+TEST_F(NotUtf8Names, AFolderNamedIn1251IsListedAndOpened) {
+    const QByteArray folderBytes = QFile::encodeName(folder()) + "/\xCF\xE0\xEF\xEA\xE0";
+    ASSERT_EQ(::mkdir(folderBytes.constData(), 0700), 0);
+    writeRaw(folderBytes + "/\xF1\xED\xE8\xEC\xEE\xEA.jpg", jpegOf(QSize(33, 44)));
+    openFolder(folder());
+    const QList<QListWidgetItem*> found =
+        form->ListDir->findItems(QString::fromUtf8("Папка"), Qt::MatchExactly);
+    ASSERT_EQ(found.size(), 1);
+    form->ListDir->setDirectory(DirectoryList::folderOf(found.first()));
+    EXPECT_EQ(NativeName(form->ListDir->directory()), folderBytes);
+    EXPECT_EQ(form->ListDir->currentItem()->text(), QString::fromUtf8("Папка"));
+    ASSERT_EQ(form->ListFile->count(), 1);
+    EXPECT_EQ(form->ListFile->item(0)->text(), QString::fromUtf8("снимок.jpg"));
+    clickItem(0);
+    EXPECT_EQ(form->Image1->picture().size(), QSize(33, 44));
 }
 
 } // namespace

@@ -1,7 +1,10 @@
 #include "system/folderListing.h"
 
+#include "support/lostCurrentFolder.h"
+
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -54,6 +57,57 @@ TEST(FolderChain, RunsFromTheRootDownToTheFolder) {
     EXPECT_EQ(FolderChain("/home/ann/"), QStringList({"/", "/home", "/home/ann"}));
     EXPECT_EQ(FolderChain("/home/./ann/../bob"), QStringList({"/", "/home", "/home/bob"}));
 }
+
+TEST(NearestExistingFolder, ClimbsToAFolderThatIsThereAndNeverPastTheRoot) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkpath("a/b"));
+    Touch(dir.filePath("a/file"));
+    EXPECT_EQ(NearestExistingFolder(dir.filePath("a/b")), dir.filePath("a/b"));
+    EXPECT_EQ(NearestExistingFolder(dir.filePath("a/b/gone/deeper")), dir.filePath("a/b"));
+    EXPECT_EQ(NearestExistingFolder(dir.filePath("a/file/x")), dir.filePath("a"));
+    EXPECT_EQ(NearestExistingFolder(dir.filePath("a/b") + "/" + QString(5000, 'x')),
+              dir.filePath("a/b"));
+    EXPECT_EQ(NearestExistingFolder("/no-such-folder-here"), "/");
+    EXPECT_EQ(NearestExistingFolder(""), "");
+    EXPECT_EQ(NearestExistingFolder("relative/path"), "");
+}
+
+struct LostStart {
+    const char* name;
+    LostCurrentFolder::Kind kind;
+    bool shellKnowsIt;
+};
+
+void PrintTo(const LostStart& lost, std::ostream* out) {
+    *out << lost.name;
+}
+
+class StartFolderWhenLost : public ::testing::TestWithParam<LostStart> {};
+
+// The kernel still names a removed folder, so the folder above it is found even without $PWD;
+// a path too deep has no name at all, and then only the shell's memory of it leads back up.
+TEST_P(StartFolderWhenLost, IsTheNearestFolderAboveThatIsThere) {
+    LostCurrentFolder lost(GetParam().kind, GetParam().shellKnowsIt);
+    ASSERT_TRUE(lost.isValid());
+    const QString start = StartFolder();
+    EXPECT_TRUE(QFileInfo(start).isDir()) << start.toStdString();
+    if (GetParam().kind == LostCurrentFolder::Kind::Removed) {
+        EXPECT_EQ(start, lost.keptFolder());
+    } else if (GetParam().shellKnowsIt) {
+        EXPECT_TRUE(lost.path().startsWith(start + "/")) << start.toStdString();
+        EXPECT_GT(start.size(), lost.keptFolder().size());
+    } else {
+        EXPECT_EQ(start, QDir::homePath());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StartFolderWhenLost,
+    ::testing::Values(LostStart{"RemovedShellKnows", LostCurrentFolder::Kind::Removed, true},
+                      LostStart{"RemovedNoShell", LostCurrentFolder::Kind::Removed, false},
+                      LostStart{"TooDeepShellKnows", LostCurrentFolder::Kind::TooDeep, true},
+                      LostStart{"TooDeepNoShell", LostCurrentFolder::Kind::TooDeep, false}),
+    [](const ::testing::TestParamInfo<LostStart>& info) { return info.param.name; });
 
 TEST(RealVolumes, AlwaysHoldTheRootAndNoSystemMounts) {
     const QList<Volume> volumes = RealVolumes();
