@@ -2,6 +2,7 @@
 #include "app/appContext.h"
 #include "app/appWindows.h"
 #include "app/application.h"
+#include "app/displayCheck.h"
 #include "app/qtTranslation.h"
 #include "dialogs/qtDialogs.h"
 #include "system/runningCopyChannel.h"
@@ -12,6 +13,7 @@
 #include <QFileInfo>
 #include <QTimer>
 
+#include <cstdio>
 #include <memory>
 
 namespace {
@@ -28,6 +30,11 @@ QStringList CommandLineFiles(const QStringList& arguments) {
 } // namespace
 
 int main(int argc, char** argv) {
+    const QString displayProblem = DisplayProblem(argc, argv);
+    if (!displayProblem.isEmpty()) {
+        std::fprintf(stderr, "%s\n", displayProblem.toLocal8Bit().constData());
+        return 1;
+    }
     Application app(argc, argv);
     LoadQtTranslation(app);
     const std::unique_ptr<Dialogs> boxes = CreateDialogs();

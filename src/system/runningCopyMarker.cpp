@@ -3,10 +3,12 @@
 #include "dialogs/dialogs.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <cerrno>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -40,12 +42,42 @@ bool PreparePrivateFolder(const QString& folder) {
     return S_ISDIR(info.st_mode) && info.st_uid == ::getuid() && (info.st_mode & 022) == 0;
 }
 
+bool IsUsableRuntimeFolder(const QString& folder) {
+    if (!folder.startsWith(QLatin1Char('/')))
+        return false;
+    const QByteArray native = QFile::encodeName(folder);
+    // The session may give the folder through a link, so this one is followed; what it leads to
+    // must still be the user's own.
+    struct stat info {};
+    if (::stat(native.constData(), &info) != 0 || !S_ISDIR(info.st_mode) ||
+        info.st_uid != ::getuid() || (info.st_mode & 022) != 0)
+        return false;
+    // Owner and mode say nothing of a read-only mount or of /proc, where even root cannot make
+    // a file: only making one tells.
+    QByteArray probe = native + "/.pairview-probe-XXXXXX";
+    const int fd = ::mkstemp(probe.data());
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    ::unlink(probe.constData());
+    return true;
+}
+
 QString RunningCopyMarkerFolder() {
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (runtime.startsWith(QLatin1Char('/')) && QFileInfo(runtime).isDir())
+    if (IsUsableRuntimeFolder(runtime))
         return runtime;
-    const QString fallback = QStringLiteral("/tmp/pairview-%1").arg(::getuid());
-    return PreparePrivateFolder(fallback) ? fallback : QString();
+    const QString shared = QDir::tempPath() + QStringLiteral("/pairview-%1").arg(::getuid());
+    if (PreparePrivateFolder(shared) && IsUsableRuntimeFolder(shared))
+        return shared;
+    // Someone else's folder in that place, or a /tmp that cannot be written: the home folder is
+    // the user's own.
+    const QString home = qEnvironmentVariable("HOME");
+    if (!home.startsWith(QLatin1Char('/')))
+        return {};
+    const QString own = home + QStringLiteral("/.cache/pairview");
+    QDir().mkpath(home + QStringLiteral("/.cache"));
+    return PreparePrivateFolder(own) && IsUsableRuntimeFolder(own) ? own : QString();
 }
 
 MarkerOutcome TakeRunningCopyMarker(const QString& folder, const QString& name) {

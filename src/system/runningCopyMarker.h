@@ -18,9 +18,16 @@ enum class MarkerOutcome {
 // folder itself.
 QString RunningCopyMarkerName(const QString& executablePath);
 
-// The folder for the marker: $XDG_RUNTIME_DIR when it names a folder, otherwise a private
-// per-user folder under /tmp (see PreparePrivateFolder). Empty when neither can be used.
+// The folder for the marker: $XDG_RUNTIME_DIR when it is usable (IsUsableRuntimeFolder),
+// otherwise the private per-user folder pairview-<uid> in the temporary folder ($TMPDIR, else
+// /tmp), otherwise ~/.cache/pairview (both
+// made and checked by PreparePrivateFolder). Empty when none can be used.
 QString RunningCopyMarkerFolder();
+
+// True for an absolute path to a folder (a link to one is followed) that belongs to the current
+// user, that no one else may write, and in which a file can really be made: not a read-only
+// mount, not /proc.
+bool IsUsableRuntimeFolder(const QString& folder);
 
 // Makes sure `folder` is a private folder of the current user: created with mode 0700 when
 // missing; refused when it is a symbolic link or not a folder, belongs to another user, or may

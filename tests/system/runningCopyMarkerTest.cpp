@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -138,5 +141,138 @@ TEST(MarkerFolder, IsTheRuntimeFolderWhenThereIsOne) {
     else
         qputenv("XDG_RUNTIME_DIR", saved);
 }
+
+// The environment a marker folder is chosen in: runtime, temporary and home folders of a sandbox.
+class MarkerFolderSandbox {
+public:
+    MarkerFolderSandbox() {
+        for (const char* name : {"XDG_RUNTIME_DIR", "TMPDIR", "HOME"})
+            m_saved.push_back({name, qgetenv(name)});
+        QDir(m_dir.path()).mkpath("tmp");
+        QDir(m_dir.path()).mkpath("home");
+        qputenv("TMPDIR", QFile::encodeName(path("tmp")));
+        qputenv("HOME", QFile::encodeName(path("home")));
+    }
+    ~MarkerFolderSandbox() {
+        for (const auto& [name, value] : m_saved) {
+            if (value.isNull())
+                qunsetenv(name);
+            else
+                qputenv(name, value);
+        }
+    }
+    QString path(const QString& name) const { return m_dir.path() + "/" + name; }
+    QString sharedFallback() const { return path("tmp/pairview-%1").arg(::getuid()); }
+    QString homeFallback() const { return path("home/.cache/pairview"); }
+
+private:
+    QTemporaryDir m_dir;
+    std::vector<std::pair<const char*, QByteArray>> m_saved;
+};
+
+enum class Expected { Runtime, Shared, Home };
+
+struct FolderCase {
+    const char* name;
+    // Prepares the sandbox and gives $XDG_RUNTIME_DIR; empty to leave it unset. A reason in
+    // `skip` when the machine cannot give the case.
+    std::function<QString(MarkerFolderSandbox&, QString& skip)> prepare;
+    Expected expected;
+};
+
+void PrintTo(const FolderCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+bool IsRoot() {
+    return ::getuid() == 0;
+}
+
+constexpr uid_t Nobody = 65534;
+
+QString OwnedByNobody(const QString& folder, QString& skip) {
+    QDir().mkpath(folder);
+    ::chmod(QFile::encodeName(folder).constData(), 0700);
+    if (!IsRoot() || ::chown(QFile::encodeName(folder).constData(), Nobody, Nobody) != 0)
+        skip = "giving a folder to another user needs root";
+    return folder;
+}
+
+class MarkerFolderChoice : public ::testing::TestWithParam<FolderCase> {};
+
+TEST_P(MarkerFolderChoice, IsAPrivateFolderOfTheUserThatCanHoldTheMarker) {
+    MarkerFolderSandbox sandbox;
+    QString skip;
+    const QString runtime = GetParam().prepare(sandbox, skip);
+    if (!skip.isEmpty())
+        GTEST_SKIP() << skip.toStdString();
+    if (runtime.isEmpty())
+        qunsetenv("XDG_RUNTIME_DIR");
+    else
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+
+    const QString expected = GetParam().expected == Expected::Runtime  ? runtime
+                             : GetParam().expected == Expected::Shared ? sandbox.sharedFallback()
+                                                                       : sandbox.homeFallback();
+    const QString folder = RunningCopyMarkerFolder();
+    EXPECT_EQ(folder, expected);
+    EXPECT_EQ(TakeRunningCopyMarker(folder, "pairview"), MarkerOutcome::Taken);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MarkerFolderChoice,
+    ::testing::Values(
+        FolderCase{"PrivateRuntimeFolder",
+                   [](MarkerFolderSandbox& box, QString&) {
+                       QDir().mkpath(box.path("run"));
+                       ::chmod(QFile::encodeName(box.path("run")).constData(), 0700);
+                       return box.path("run");
+                   },
+                   Expected::Runtime},
+        FolderCase{"NoRuntimeFolder", [](MarkerFolderSandbox&, QString&) { return QString(); },
+                   Expected::Shared},
+        FolderCase{"RuntimeIsProc", [](MarkerFolderSandbox&, QString&) { return QString("/proc"); },
+                   Expected::Shared},
+        FolderCase{"RuntimeIsRelative",
+                   [](MarkerFolderSandbox&, QString&) { return QString("run"); }, Expected::Shared},
+        FolderCase{"RuntimeIsMissing",
+                   [](MarkerFolderSandbox& box, QString&) { return box.path("missing"); },
+                   Expected::Shared},
+        FolderCase{"RuntimeIsReadOnly",
+                   [](MarkerFolderSandbox& box, QString& skip) {
+                       QDir().mkpath(box.path("run"));
+                       ::chmod(QFile::encodeName(box.path("run")).constData(), 0500);
+                       if (IsRoot())
+                           skip = "root writes into read-only folders; a read-only mount would "
+                                  "need mount rights (the /proc case covers it)";
+                       return box.path("run");
+                   },
+                   Expected::Shared},
+        FolderCase{"RuntimeOthersMayWrite",
+                   [](MarkerFolderSandbox& box, QString&) {
+                       QDir().mkpath(box.path("run"));
+                       ::chmod(QFile::encodeName(box.path("run")).constData(), 0777);
+                       return box.path("run");
+                   },
+                   Expected::Shared},
+        FolderCase{"RuntimeOfAnotherUser",
+                   [](MarkerFolderSandbox& box, QString& skip) {
+                       return OwnedByNobody(box.path("run"), skip);
+                   },
+                   Expected::Shared},
+        FolderCase{"SharedFallbackPlantedByAnotherUser",
+                   [](MarkerFolderSandbox& box, QString& skip) {
+                       OwnedByNobody(box.sharedFallback(), skip);
+                       return QString("/proc");
+                   },
+                   Expected::Home},
+        FolderCase{"SharedFallbackIsALink",
+                   [](MarkerFolderSandbox& box, QString&) {
+                       QDir().mkpath(box.path("elsewhere"));
+                       QFile::link(box.path("elsewhere"), box.sharedFallback());
+                       return QString();
+                   },
+                   Expected::Home}),
+    [](const ::testing::TestParamInfo<FolderCase>& info) { return info.param.name; });
 
 } // namespace
