@@ -1,0 +1,372 @@
+#!/usr/bin/env bash
+# Hostile input through the built program on a real X server, one row of a table at a time.
+#   tests/smoke/hostile.sh PAIRVIEW [FOLDER_FOR_A_FAILURE_SCREENSHOT] [ROW_NAME_REGEX]
+#
+# Every row prepares a folder (files, sub-folders, a list store), starts a fresh copy of the
+# program in it and acts on it with the keyboard. Then: the main window must have come up; the
+# program must answer a key within a second of the action; its peak memory must stay under
+# $memory_mb; the boxes it showed must be the ones the row expects (they are printed, not shown:
+# PAIRVIEW_TEST_BOXES=print); it must end with status 0 on Alt+F4; and no file the row made may
+# have changed. Exits 77 (skipped) only when Xvfb is not installed, and not even then when
+# PAIRVIEW_SMOKE_REQUIRED is set (as CI does). A row the machine cannot give is skipped with its
+# reason.
+set -euo pipefail
+
+exe=$(realpath "$1")
+shots=${2:-}
+only=${3:-.}
+skip=77
+memory_mb=400
+
+if ! command -v Xvfb >/dev/null; then
+    if [ -n "${PAIRVIEW_SMOKE_REQUIRED:-}" ]; then
+        echo "FAIL: Xvfb is not installed; scripts/install-deps installs it." >&2
+        exit 1
+    fi
+    echo "SKIPPED: Xvfb is not installed (scripts/install-deps installs it)."
+    exit $skip
+fi
+for tool in xdotool openbox xprop ps convert import cjpeg; do
+    command -v "$tool" >/dev/null ||
+        { echo "FAIL: $tool is missing; scripts/install-deps installs it." >&2; exit 1; }
+done
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/pairview-hostile.XXXXXX")
+pids=()
+row=""
+cleanup() {
+    local pid
+    for pid in "${pids[@]}"; do kill -9 "$pid" 2>/dev/null || true; done
+    for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+    chmod -R u+rwx "$work" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "FAIL [$row]: $*" >&2
+    if [ -n "$shots" ] && [ -n "${DISPLAY:-}" ]; then
+        import -window root "$shots/hostile-failure.png" 2>/dev/null &&
+            echo "screen at the failure: $shots/hostile-failure.png" >&2
+    fi
+    [ -s "$work/program.log" ] && { echo "--- program output" >&2; tail -n 20 "$work/program.log" >&2; }
+    exit 1
+}
+
+# shellcheck source=tests/smoke/xsession.sh
+. "$(dirname "$(realpath "$0")")/xsession.sh"
+
+start_x_session
+
+# The program runs from a folder of its own, so the list store it keeps beside itself is this
+# test's.
+prog="$work/program"
+mkdir -p "$prog" "$work/run" "$work/home" "$work/rows"
+chmod 700 "$work/run"
+cp "$exe" "$prog/pairview"
+store="$prog/ListFiles.dat"
+convert -seed 3 -size 640x480 plasma:fractal "$work/photo.jpg"
+convert -size 500x400 gradient:navy-orange "$work/other.jpg"
+
+# --- the rows' parts ------------------------------------------------------------------------
+
+# What a row may set (see run_row): here (its folder), prelude (shell code run in that folder
+# just before the program starts), act (a function), expect (a regular expression every box
+# must match; empty: no box at all), changes_files (the row changes its files itself),
+# unbounded_memory (the reason the memory bound does not hold for the row yet).
+
+keys() {
+    xdotool windowactivate --sync "$main" 2>/dev/null || true
+    xdotool key --clearmodifiers "$@"
+}
+act_none() { :; }
+act_select_first() { keys space; }
+act_walk_the_list() { keys space Down Down Down Down Down Down End; }
+act_delete_then_select() { rm -f "$here/x.jpg"; keys space; }
+act_cut_short_then_select() { truncate -s 300 "$here/x.jpg"; keys space; }
+act_pipe_then_select() { rm -f "$here/x.jpg"; mkfifo "$here/x.jpg"; keys space; }
+act_device_then_select() { rm -f "$here/x.jpg"; ln -s /dev/zero "$here/x.jpg"; keys space; }
+act_remove_folder_then_select() { rm -rf "$here/shown"; keys space Down; }
+act_open_list() {
+    keys ctrl+F1
+    # The list window, or a box that says why there is none.
+    until_true 10 sh -c 'xdotool search --onlyvisible --name "^Список файлов$" >/dev/null ||
+        grep -qE "^(error|message):" "$0"' "$work/program.log" ||
+        fail "Ctrl+F1 gave neither the list nor a box"
+    local list
+    if list=$(visible_window "$program" "^Список файлов$"); then
+        xdotool windowactivate --sync "$list" 2>/dev/null || true
+        xdotool key --clearmodifiers Escape
+        until_true 10 no_window "$program" "^Список файлов$" || fail "Escape did not close the list"
+    fi
+}
+# act_viewer_box TEXT: the two pictures in the viewer, TEXT typed into pane 1's speed box (it
+# has the focus when the viewer opens), a drag in pane 1, then OK.
+act_viewer_box() {
+    keys Home shift+Down F3
+    until_true 10 has_window "$program" "^Просмотр" || fail "F3 did not open the viewer"
+    local viewer X Y WIDTH HEIGHT SCREEN
+    viewer=$(visible_window "$program" "^Просмотр")
+    xdotool windowactivate --sync "$viewer"
+    xdotool key --clearmodifiers ctrl+a
+    printf %s "$box_text" | xdotool type --delay 10 --file -
+    eval "$(xdotool getwindowgeometry --shell "$viewer")"
+    local x=$((X + 40)) y=$((Y + 150)) i
+    xdotool mousemove --sync "$x" "$y" mousedown 1
+    for i in 1 2 3 4 5; do xdotool mousemove --sync $((x + i * 9)) $((y + i * 7)); done
+    xdotool mouseup 1
+    within_ms 1000 has_window "$program" "^Просмотр" || fail "the viewer went away in the drag"
+    xdotool windowactivate --sync "$viewer" 2>/dev/null || true
+    xdotool key --clearmodifiers Return
+    until_true 10 no_window "$program" "^Просмотр" || fail "Return did not close the viewer"
+    keys Home
+}
+
+# A JPEG header that declares 16000 x 16000 pixels over a few bytes of data.
+claiming_jpeg() {
+    convert -size 16x16 xc:gray ppm:- | cjpeg | python3 -c '
+import sys
+data = bytearray(sys.stdin.buffer.read())
+i = data.index(b"\xff\xc0")
+data[i + 5:i + 9] = (16000).to_bytes(2, "big") * 2
+sys.stdout.buffer.write(data)'
+}
+# The list store is being reworked: its rows check the message or the list, a live window and
+# an untouched file, but not yet the memory.
+store_row() {
+    cp "$work/photo.jpg" "$here/a.jpg"
+    act=act_open_list
+    expect='.'
+    unbounded_memory='the list store reads a store whole and keeps every line'
+}
+valid_store() {
+    printf '[~~~COMMON]\r\nItsMe=~9977553311\r\nFileName=%s\r\nColCount=2\r\nRowCount=%s\r\n' \
+        "$store" "$1"
+    printf 'FixedCols=0\r\nFixedRows=1\r\nDefaultRowHeight=16\r\nCOL_0=100\r\nCOL_1=100\r\n\r\n'
+    printf '[~~-^v-~COL_0]\r\nФайл\r\n%s\r\n\r\n[~~-^v-~COL_1]\r\nЗаметка\r\nкот\r\n\r\n' \
+        "$work/photo.jpg"
+}
+
+# --- the rows -------------------------------------------------------------------------------
+
+row_empty_file() { : >"$here/x.jpg"; act=act_select_first; expect='^error: JPEG error #'; }
+row_absurd_declared_size() {
+    claiming_jpeg >"$here/x.jpg"
+    act=act_select_first
+    expect='^error: Picture is too large to show \(16000 x 16000 pixels\)$'
+}
+row_sparse_900mb_around_a_tiny_picture() {
+    convert -size 1x1 xc:red "$here/x.jpg"
+    truncate -s 900M "$here/x.jpg"
+    act=act_select_first
+    expect=''
+}
+row_jpg_that_is_a_folder() { mkdir "$here/x.jpg"; act=act_select_first; expect=''; }
+row_named_pipe() { mkfifo "$here/x.jpg"; act=act_select_first; expect=''; }
+row_link_to_an_endless_device() { ln -s /dev/zero "$here/x.jpg"; act=act_select_first; expect=''; }
+row_dangling_link() { ln -s "$here/nothing.jpg" "$here/x.jpg"; act=act_select_first; expect=''; }
+row_unreadable_file() {
+    cp "$work/photo.jpg" "$here/x.jpg"
+    chmod 000 "$here/x.jpg"
+    act=act_select_first
+    # Root reads it all the same.
+    expect='^error: Cannot open file .*/x\.jpg$'
+    [ "$(id -u)" != 0 ] || expect=''
+}
+row_deleted_between_listing_and_click() {
+    cp "$work/photo.jpg" "$here/x.jpg"
+    act=act_delete_then_select
+    expect=''
+    changes_files=1
+}
+row_cut_short_between_listing_and_click() {
+    cp "$work/photo.jpg" "$here/x.jpg"
+    act=act_cut_short_then_select
+    expect='^error: JPEG error #'
+    changes_files=1
+}
+row_pipe_in_place_of_a_listed_file() {
+    cp "$work/photo.jpg" "$here/x.jpg"
+    act=act_pipe_then_select
+    expect=''
+    changes_files=1
+}
+row_device_in_place_of_a_listed_file() {
+    cp "$work/photo.jpg" "$here/x.jpg"
+    act=act_device_then_select
+    expect=''
+    changes_files=1
+}
+row_thirty_thousand_files() {
+    python3 -c 'import os, sys
+for i in range(30000): os.link(sys.argv[1], os.path.join(sys.argv[2], "%05d.jpg" % i))' \
+        "$work/photo.jpg" "$here"
+    act=act_walk_the_list
+    expect='.'
+}
+row_odd_names() {
+    local name
+    for name in $'line\nbreak.jpg' $'tab\there.jpg' 'back\slash.jpg' $'cp1251 \xD4\xEE\xF2\xEE.jpg' \
+        $'latin1 caf\xE9.jpg' $'bad byte \xFF.jpg' "$(printf 'x%.0s' {1..250}).jpg"; do
+        cp "$work/photo.jpg" "$here/$name"
+    done
+    act=act_walk_the_list
+    expect=''
+}
+row_folder_removed_while_shown() {
+    mkdir "$here/shown"
+    cp "$work/photo.jpg" "$here/shown/a.jpg"
+    cp "$work/other.jpg" "$here/shown/b.jpg"
+    prelude='cd shown &&'
+    act=act_remove_folder_then_select
+    expect=''
+    changes_files=1
+}
+row_folder_without_execute_permission() {
+    mkdir "$here/locked"
+    cp "$work/photo.jpg" "$here/locked/a.jpg"
+    # Entered first, then locked: what a start in such a folder meets.
+    prelude='cd locked && chmod 600 . &&'
+    act=act_select_first
+    changes_files=1
+    # Root passes through the permission; anyone else sees no file to open.
+    expect='.'
+}
+row_start_in_a_removed_folder() {
+    mkdir "$here/gone"
+    cp "$work/photo.jpg" "$here/a.jpg"
+    prelude='cd gone && rmdir ../gone &&'
+    act=act_select_first
+    changes_files=1
+    expect=''
+}
+row_start_deeper_than_path_max() {
+    cp "$work/photo.jpg" "$here/a.jpg"
+    local step
+    step=$(printf 'd%.0s' {1..200})
+    prelude="for i in \$(seq 25); do mkdir $step && cd $step || exit 1; done &&"
+    act=act_select_first
+    changes_files=1
+    expect=''
+}
+row_store_of_garbage() {
+    store_row
+    head -c 4096 /dev/urandom >"$store"
+}
+row_store_with_huge_counts() {
+    store_row
+    valid_store 2000000000 >"$store"
+}
+row_store_of_200mb() {
+    store_row
+    { valid_store 2; yes 'a long line of a list nobody keeps' | head -c 200M || true; } >"$store"
+}
+row_store_that_is_a_folder() {
+    store_row
+    mkdir "$store"
+}
+row_read_only_store() {
+    store_row
+    valid_store 2 >"$store"
+    chmod 444 "$store"
+}
+row_store_on_a_full_disk() {
+    skip_reason="a full file system needs mount rights (the list's own tests fill one with a file-size limit)"
+}
+viewer_row() {
+    cp "$work/photo.jpg" "$here/a.jpg"
+    cp "$work/other.jpg" "$here/b.jpg"
+    box_text=$1
+    act=act_viewer_box
+    expect=''
+}
+row_viewer_box_letters() { viewer_row 'abc'; }
+row_viewer_box_1e308() { viewer_row '1e308'; }
+row_viewer_box_nan() { viewer_row 'nan'; }
+row_viewer_box_inf() { viewer_row '-inf'; }
+row_viewer_box_minus_zero() { viewer_row '-0'; }
+row_viewer_box_comma() { viewer_row '1,5'; }
+row_viewer_box_huge_number() { viewer_row '123456789012345678901234567890'; }
+
+# --- running a row --------------------------------------------------------------------------
+
+# The state of every file the row made, to see afterwards that none was changed.
+snapshot() {
+    find "$work/rows/$row" "$prog" -path "$prog/pairview" -prune -o -printf '%P %y %s %T@ %m\n' \
+        2>/dev/null | sort
+}
+
+run_row() {
+    row=$1
+    here="$work/rows/$row"
+    mkdir -p "$here"
+    prelude='' act=act_none expect='' changes_files='' box_text='' skip_reason=''
+    unbounded_memory=''
+    rm -rf "$store"
+    "row_$row"
+    if [ -n "$skip_reason" ]; then
+        echo "== $row: SKIPPED ($skip_reason)"
+        return
+    fi
+    echo "== $row"
+    local before after
+    before=$(snapshot)
+
+    # bash runs the prelude in the row's folder (dash cannot enter a folder deeper than
+    # PATH_MAX) and then execs the program, so $! is the program.
+    (cd "$here" && exec env PAIRVIEW_TEST_BOXES=print QT_QPA_PLATFORM=xcb \
+        XDG_RUNTIME_DIR="$work/run" HOME="$work/home" \
+        bash -c "$prelude exec \"\$0\"" "$prog/pairview") >"$work/program.log" 2>&1 &
+    program=$!
+    pids+=($program)
+    until_true 30 has_window "$program" "JPG" || fail "the main window did not appear"
+    main=$(visible_window "$program" "JPG")
+
+    "$act"
+
+    # F3 with at most one file selected asks for the files one after the other: the two
+    # questions come back at once from a window that is alive.
+    local asked
+    asked=$(grep -c '^open: Откройте файл N 2$' "$work/program.log" || true)
+    keys F3
+    within_ms 1000 sh -c '[ "$(grep -c "^open: Откройте файл N 2$" "$0")" -gt "$1" ]' \
+        "$work/program.log" "$asked" || fail "the window did not answer within a second"
+
+    local peak
+    peak=$(peak_memory_mb "$program")
+    if [ -n "$unbounded_memory" ]; then
+        echo "   peak memory ${peak:-?} MiB, not bounded yet: $unbounded_memory"
+    else
+        [ -n "$peak" ] && [ "$peak" -lt "$memory_mb" ] ||
+            fail "the program took ${peak:-?} MiB (bound $memory_mb MiB)"
+    fi
+
+    local boxes
+    boxes=$(grep -E '^(error|message|confirm|input): ' "$work/program.log" || true)
+    if [ -z "$expect" ]; then
+        [ -z "$boxes" ] || fail "unexpected box: $boxes"
+    else
+        [ -n "$boxes" ] || [ "$expect" = . ] || fail "no box; expected one matching $expect"
+        if [ -n "$boxes" ]; then
+            while IFS= read -r line; do
+                [[ "$line" =~ $expect ]] || fail "box \"$line\" does not match $expect"
+            done <<<"$boxes"
+        fi
+    fi
+    [ -n "$changes_files" ] && before=$(snapshot)
+
+    keys alt+F4
+    until_true 30 gone "$program" || fail "Alt+F4 did not end the program"
+    local status=0
+    wait "$program" || status=$?
+    [ "$status" = 0 ] || fail "the program ended with status $status"
+    after=$(snapshot)
+    [ "$before" = "$after" ] || fail "files changed: $(diff <(echo "$before") <(echo "$after") | head -n 5)"
+    chmod -R u+rwx "$here" 2>/dev/null || true
+    rm -rf "$here" "$store"
+}
+
+for name in $(declare -F | awk '{ print $3 }' | sed -n 's/^row_//p'); do
+    [[ "$name" =~ $only ]] && run_row "$name"
+done
+echo "PASS"
