@@ -3,6 +3,7 @@
 #include "dialogs/askUser.h"
 #include "dialogs/dialogs.h"
 #include "filelist/fileListCommands.h"
+#include "picture/pictureBuffers.h"
 #include "picture/pictureLoader.h"
 #include "util/callThroughNotify.h"
 #include "util/fileHelpers.h"
@@ -410,6 +411,9 @@ bool TDlg_View_2a::ShowPair(QString file1, QString file2) {
     m_blinkTimer->stop();
     m_pane1->releasePicture();
     m_pane2->releasePicture();
+    // The pair's buffers would be kept for a next picture of their size, but the main window
+    // rarely shows one that large again soon; it would hold them for as long as it runs.
+    ReleaseSpareBuffers();
     return accepted;
 }
 

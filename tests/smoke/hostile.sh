@@ -79,6 +79,17 @@ keys() {
     xdotool windowactivate --sync "$main" 2>/dev/null || true
     xdotool key --clearmodifiers "$@"
 }
+# F3 with at most one file selected asks for the files one after the other: the two questions
+# come back at once from a window that is alive.
+answers_within_a_second() {
+    local asked
+    asked=$(grep -c '^open: Откройте файл N 2$' "$work/program.log" || true)
+    keys F3
+    within_ms 1000 sh -c '[ "$(grep -c "^open: Откройте файл N 2$" "$0")" -gt "$1" ]' \
+        "$work/program.log" "$asked"
+}
+resident_mb() { awk '/^VmRSS:/ { print int($2 / 1024) }' "/proc/$program/status"; }
+resident_below() { [ "$(resident_mb)" -lt "$1" ]; }
 act_none() { :; }
 act_select_first() { keys space; }
 act_walk_the_list() { keys space Down Down Down Down Down Down End; }
@@ -119,6 +130,26 @@ act_viewer_box() {
     xdotool windowactivate --sync "$viewer" 2>/dev/null || true
     xdotool key --clearmodifiers Return
     until_true 10 no_window "$program" "^Просмотр" || fail "Return did not close the viewer"
+    keys Home
+}
+
+# The main window shows a photo; the viewer compares it with another of its size; once the
+# viewer is closed the program soon holds about what it held before, with the main window still
+# showing a photo.
+act_viewer_gives_memory_back() {
+    keys space
+    answers_within_a_second || fail "the window did not answer"
+    local before
+    before=$(resident_mb)
+    keys shift+Down F3
+    until_true 30 has_window "$program" "^Просмотр" || fail "F3 did not open the viewer"
+    local viewer
+    viewer=$(visible_window "$program" "^Просмотр")
+    xdotool windowactivate --sync "$viewer"
+    xdotool key --clearmodifiers Return
+    until_true 10 no_window "$program" "^Просмотр" || fail "Return did not close the viewer"
+    until_true 5 resident_below $((before + 40)) ||
+        fail "the viewer's pictures stayed: $before MiB before, $(resident_mb) MiB after"
     keys Home
 }
 
@@ -280,6 +311,12 @@ viewer_row() {
     act=act_viewer_box
     expect=''
 }
+row_viewer_gives_memory_back() {
+    convert -seed 5 -size 4000x3000 plasma:fractal "$here/a.jpg"
+    convert -size 4000x3000 gradient:red-blue "$here/b.jpg"
+    act=act_viewer_gives_memory_back
+    expect=''
+}
 row_viewer_box_letters() { viewer_row 'abc'; }
 row_viewer_box_1e308() { viewer_row '1e308'; }
 row_viewer_box_nan() { viewer_row 'nan'; }
@@ -324,13 +361,7 @@ run_row() {
 
     "$act"
 
-    # F3 with at most one file selected asks for the files one after the other: the two
-    # questions come back at once from a window that is alive.
-    local asked
-    asked=$(grep -c '^open: Откройте файл N 2$' "$work/program.log" || true)
-    keys F3
-    within_ms 1000 sh -c '[ "$(grep -c "^open: Откройте файл N 2$" "$0")" -gt "$1" ]' \
-        "$work/program.log" "$asked" || fail "the window did not answer within a second"
+    answers_within_a_second || fail "the window did not answer within a second"
 
     local peak
     peak=$(peak_memory_mb "$program")
