@@ -128,16 +128,16 @@ INSTANTIATE_TEST_SUITE_P(
               },
               TooLarge(9000, 7000)},
         Claim{"BitmapWithoutPixels", "empty.bmp",
-              [] { return BitmapClaiming(7000, 7000, 24, 0, QByteArray(100, '\x7f')); },
-              TooLarge(7000, 7000)},
+              [] { return BitmapClaiming(5000, 5000, 24, 0, QByteArray(100, '\x7f')); },
+              TooLarge(5000, 5000)},
         Claim{"TopDownBitmapWithoutPixels", "topdown.bmp",
-              [] { return BitmapClaiming(7000, -7000, 32, 0, {}); }, TooLarge(7000, 7000)},
+              [] { return BitmapClaiming(5000, -5000, 32, 0, {}); }, TooLarge(5000, 5000)},
         Claim{"RunLengthBitmap", "rle.bmp",
               [] {
                   // One run of 255 pixels, then the end of the picture.
-                  return BitmapClaiming(7000, 7000, 8, 1, QByteArray("\xFF\x01\x00\x01", 4));
+                  return BitmapClaiming(5000, 5000, 8, 1, QByteArray("\xFF\x01\x00\x01", 4));
               },
-              TooLarge(7000, 7000)}),
+              TooLarge(5000, 5000)}),
     [](const ::testing::TestParamInfo<Claim>& info) { return info.param.name; });
 
 // The flattest pictures a real encoder writes stay within the bound: one grey, progressive and
