@@ -1,6 +1,7 @@
-// Arbitrary bytes through the number readers and the INI parser. Besides the sanitizers' own
-// checks, it traps when a result breaks what callers rely on.
+// Arbitrary bytes through the number readers, the held file names and the INI parser. Besides the
+// sanitizers' own checks, it traps when a result breaks what callers rely on.
 #include "util/iniFile.h"
+#include "util/nativeNames.h"
 #include "util/numbers.h"
 #include "util/textUtils.h"
 
@@ -66,6 +67,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(IsValidUtf8(bytes) == !utf8.hasError());
     if (!utf8.hasError())
         check(DecodeUtf8Or1251(bytes) == decoded);
+
+    // A name held by its bytes leads back to exactly those bytes, and shows as text Qt accepts.
+    const QString held = NameFromNative(bytes);
+    check(NativeName(held) == bytes);
+    check(ShownName(held).isValidUtf16());
 
     const IniFile ini = IniFile::parse(bytes);
     checkValue(ini, QStringLiteral("s"), QStringLiteral("k"));

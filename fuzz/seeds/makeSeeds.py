@@ -55,6 +55,12 @@ def jpeg_seeds(folder):
             data = open(os.path.join(work, name + ".jpg"), "rb").read()
             write_jpeg(folder, name + "Cut", data[:len(data) * 2 // 3])
             write_jpeg(folder, name + "CutHeader", data[:len(data) // 8])
+        # Frame headers that declare far more than the data could fill.
+        for name in ("baseline", "progressive"):
+            data = bytearray(open(os.path.join(work, name + ".jpg"), "rb").read())
+            frame = max(data.find(b"\xff\xc0"), data.find(b"\xff\xc2"))
+            data[frame + 5:frame + 9] = (16000).to_bytes(2, "big") * 2
+            write_jpeg(folder, name + "Claims", bytes(data))
 
 
 def write_jpeg(folder, name, data):

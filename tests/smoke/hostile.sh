@@ -100,8 +100,9 @@ act_device_then_select() { rm -f "$here/x.jpg"; ln -s /dev/zero "$here/x.jpg"; k
 act_remove_folder_then_select() { rm -rf "$here/shown"; keys space Down; }
 act_open_list() {
     keys ctrl+F1
-    # The list window, or a box that says why there is none.
-    until_true 10 sh -c 'xdotool search --onlyvisible --name "^Список файлов$" >/dev/null ||
+    # The list window, or a box that says why there is none (a store of 200 MB takes a while
+    # on a busy machine).
+    until_true 60 sh -c 'xdotool search --onlyvisible --name "^Список файлов$" >/dev/null ||
         grep -qE "^(error|message):" "$0"' "$work/program.log" ||
         fail "Ctrl+F1 gave neither the list nor a box"
     local list
