@@ -447,6 +447,7 @@ bool ExtractSection(QString name, QStringList* lines) {
 }
 
 QStringList GridStoreLines(QByteArray bytes) {
+    bytes = withoutUtf16(bytes);
     const qsizetype nul = bytes.indexOf('\0');
     if (nul >= 0)
         bytes.truncate(nul);

@@ -738,8 +738,12 @@ TEST_P(GridStoreMarkedEncodings, AreReadLikeThePlainStore) {
                      QStringLiteral("фото ВЁ.jpg"), QString()})
             .join(QStringLiteral("\r\n")) +
         QStringLiteral("\r\n");
+    const QByteArray bytes = GetParam().encode(text);
+    QStringList lines = text.split(QStringLiteral("\r\n"));
+    lines.removeLast(); // after the final line break
+    EXPECT_EQ(GridStoreLines(bytes), lines);
     StringGrid grid;
-    ASSERT_TRUE(load(grid, GetParam().encode(text)));
+    ASSERT_TRUE(load(grid, bytes));
     EXPECT_EQ(grid.FontName(), QStringLiteral("Arial"));
     EXPECT_EQ(grid.Cols(1), QStringList({QStringLiteral("Файл"), QStringLiteral("фото ВЁ.jpg")}));
     EXPECT_EQ(grid.Cols(0), QStringList({QStringLiteral("N"), QStringLiteral("1")}));
