@@ -1,11 +1,14 @@
 #include "viewer/dlgView2a.h"
 
+#include "align/alignmentTask.h"
+#include "align/alignmentText.h"
 #include "dialogs/askUser.h"
 #include "dialogs/dialogs.h"
 #include "filelist/fileListCommands.h"
 #include "picture/pictureBuffers.h"
 #include "picture/pictureLoader.h"
 #include "util/callThroughNotify.h"
+#include "util/errors.h"
 #include "util/fileHelpers.h"
 #include "util/nativeNames.h"
 #include "util/paths.h"
@@ -130,7 +133,11 @@ TDlg_View_2a::TDlg_View_2a(Dialogs& dialogs, QWidget* parent)
     Label1->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     auto* barLayout = new QHBoxLayout(Panel1);
     barLayout->setContentsMargins(4, 1, 6, 1);
+    Label_align = new QLabel(Panel1);
+    Label_align->setObjectName(QStringLiteral("Label_align"));
     barLayout->addWidget(OKBtn);
+    barLayout->addSpacing(8);
+    barLayout->addWidget(Label_align);
     barLayout->addStretch(1);
     barLayout->addWidget(Label1);
     connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
@@ -182,6 +189,25 @@ TDlg_View_2a::TDlg_View_2a(Dialogs& dialogs, QWidget* parent)
     // pasting into the box that has the focus.
     Edit_scale_V_1->installEventFilter(this);
     Edit_scale_V_2->installEventFilter(this);
+
+    m_alignment = new AlignmentTask(this);
+    connect(m_alignment, &AlignmentTask::aligned, this, [this](const PairAlignment& alignment) {
+        CallThroughNotify([this, alignment] { ShowAlignment(alignment); });
+    });
+    connect(m_alignment, &AlignmentTask::refused, this,
+            [this] { CallThroughNotify([this] { AlignmentRefused(); }); });
+    connect(m_alignment, &AlignmentTask::failed, this, [this](const QString& error) {
+        StopAligning();
+        CallThroughNotify([error] { throw PairviewError(error); });
+    });
+    // Any other command, from the menu bar or a pane's pop-up, by mouse or by key, cancels an
+    // alignment in progress: its result would undo what the command did.
+    for (QMenu* menu : findChildren<QMenu*>()) {
+        connect(menu, &QMenu::triggered, this, [this](QAction* action) {
+            if (action != AlignAutomatically)
+                StopAligning();
+        });
+    }
 
     resize(InitialWindowSize);
     Splitter1->setSizes({InitialGroup1Width, InitialWindowSize.width() - InitialGroup1Width});
@@ -289,6 +315,10 @@ void TDlg_View_2a::buildMenu() {
     DifferenceGain4 = gain(QStringLiteral("x4"), "DifferenceGain4");
     DifferenceGain16 = gain(QStringLiteral("x16"), "DifferenceGain16");
     DifferenceGain4->setChecked(true);
+    named(compare->addSeparator(), "AlignSeparator");
+    AlignAutomatically =
+        command(compare, QStringLiteral("Выровнять автоматически"), "AlignAutomatically",
+                QKeySequence(Qt::CTRL | Qt::Key_L), &TDlg_View_2a::AlignClick);
 }
 
 void TDlg_View_2a::bindPane(ViewerPane* pane, int number) {
@@ -354,6 +384,7 @@ void TDlg_View_2a::keyPressEvent(QKeyEvent* event) {
     // The viewer has no Cancel button: only OK and the window's close box end a comparison, so
     // a stray Esc does not throw away where the user had dragged the pictures.
     if (event->matches(QKeySequence::Cancel)) {
+        StopAligning();
         event->accept();
         return;
     }
@@ -367,6 +398,8 @@ ViewerPane& TDlg_View_2a::pane(int number) {
 // ---- Opening a pair ----
 
 bool TDlg_View_2a::ShowPair(QString file1, QString file2) {
+    StopAligning();
+    Label_align->clear();
     m_drag = DragState();
     Scale_V_1 = 1.0;
     Scale_V_2 = 1.0;
@@ -409,6 +442,7 @@ bool TDlg_View_2a::ShowPair(QString file1, QString file2) {
         m_dialogs.message(QStringLiteral("Файл не найден ..."));
     }
     m_blinkTimer->stop();
+    StopAligning();
     m_pane1->releasePicture();
     m_pane2->releasePicture();
     // The pair's buffers would be kept for a next picture of their size, but the main window
@@ -485,6 +519,8 @@ void TDlg_View_2a::Image2MouseUp() {
 }
 
 void TDlg_View_2a::PanePress(ViewerPane& pressed, Qt::MouseButton button, QPoint at) {
+    // Moving a picture by hand takes over from an alignment still at work.
+    StopAligning();
     if (button != Qt::LeftButton) {
         Drag_on = false;
         return;
@@ -859,4 +895,49 @@ void TDlg_View_2a::CompareBlinkRateClick() {
     m_blinkRate = value;
     if (m_blinkTimer->isActive())
         m_blinkTimer->start(1000 / m_blinkRate);
+}
+
+// ---- Automatic alignment ----
+
+void TDlg_View_2a::AlignClick() {
+    const QImage& picture1 = Image1->picture();
+    const QImage& picture2 = Image2->picture();
+    if (picture1.isNull() || picture2.isNull())
+        return;
+    if (!m_busyCursor) {
+        // The busy arrow rather than the wait cursor: the window stays usable, and Esc cancels.
+        QGuiApplication::setOverrideCursor(Qt::BusyCursor);
+        m_busyCursor = true;
+    }
+    // The aligner counts pixel centres from 0, the panes pixel edges. The pictures are shared
+    // with the worker, not copied.
+    m_alignment->start(picture1, picture2, m_pane1->pointUnderCentre() - QPointF(0.5, 0.5));
+}
+
+void TDlg_View_2a::StopAligning() {
+    m_alignment->cancel();
+    if (m_busyCursor) {
+        m_busyCursor = false;
+        QGuiApplication::restoreOverrideCursor();
+    }
+}
+
+void TDlg_View_2a::ShowAlignment(const PairAlignment& alignment) {
+    StopAligning();
+    // Box 1 first: its change event resets box 2, which then takes the factor and in turn
+    // resets box 1 to the "1" it already holds, so nothing is lost.
+    SetBoxText(Edit_scale_V_1, QStringLiteral("1"));
+    SetBoxText(Edit_scale_V_2, SignificantText(alignment.scale, 4));
+    ReadSpeedFactor(*m_pane1);
+    ReadSpeedFactor(*m_pane2);
+    if (ZoomSynchronous->isChecked())
+        m_pane2->zoomTo(m_state1.zoom / alignment.scale);
+    const QPointF half(0.5, 0.5);
+    m_pane2->putUnderCentre(alignment.map(m_pane1->pointUnderCentre() - half) + half);
+    Label_align->setText(AlignmentSummary(alignment));
+}
+
+void TDlg_View_2a::AlignmentRefused() {
+    StopAligning();
+    m_dialogs.message(QStringLiteral("Не удалось выровнять изображения"));
 }

@@ -11,11 +11,13 @@
 
 #include <functional>
 
+class AlignmentTask;
 class Dialogs;
 class FileListCommands;
 class FrameRect;
 class PaneOverlay;
 class PanePanel;
+struct PairAlignment;
 class PictureView;
 class QAction;
 class QActionGroup;
@@ -157,11 +159,18 @@ public:
     // While blinking: whether pane 1 shows picture 2 now.
     bool BlinkShowsPictureTwo() const { return m_blinkShowsOther; }
 
+    // Menu "Сравнение": finds how picture 1 lies on picture 2 on another thread, then sets the
+    // speed factors and pane 2's place (and zoom, when zooming together) as the user would by
+    // hand. Esc, another command or a press on a pane cancels it.
+    void AlignClick();
+
     // Controls.
     QMenuBar* MainMenu1;
     QFrame* Panel1;
     QPushButton* OKBtn;
     QLabel* Label1;
+    // What the last alignment found, in the bottom bar.
+    QLabel* Label_align;
     QFrame* Panel3;
     NavySplitter* Splitter1;
     QGroupBox* GroupBox1;
@@ -222,6 +231,7 @@ public:
     QAction* DifferenceGain1;
     QAction* DifferenceGain4;
     QAction* DifferenceGain16;
+    QAction* AlignAutomatically;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -250,6 +260,9 @@ private:
     void TakeFromList(ViewerPane& pane);
     void PutIntoList(ViewerPane& pane);
     void MoveToStart(ViewerPane& pane);
+    void ShowAlignment(const PairAlignment& alignment);
+    void AlignmentRefused();
+    void StopAligning();
     // Steps the leading pane along the zoom ladder (up when `up`) and, with `both`, the other
     // pane by the same ratio, so their relative scale stays.
     void StepZoom(ViewerPane& leader, bool up, bool both);
@@ -266,6 +279,8 @@ private:
     ViewerPane* m_pane1;
     ViewerPane* m_pane2;
     bool m_shownBefore{false};
+    AlignmentTask* m_alignment;
+    bool m_busyCursor{false};
     int m_hoveredPane{1};
     QActionGroup* m_compareModes;
     QActionGroup* m_differenceGains;

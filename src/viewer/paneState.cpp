@@ -128,6 +128,15 @@ void PaneState::zoomTo(double newZoom) {
     limitOrigin();
 }
 
+QPointF PaneState::pointUnderCentre() const {
+    return exactReadout() - QPointF(ReadoutOffset, ReadoutOffset);
+}
+
+void PaneState::putUnderCentre(QPointF point) {
+    origin = centre() - point * zoom;
+    limitOrigin();
+}
+
 void PaneState::fitToPane() {
     if (pictureSize.isEmpty())
         return;

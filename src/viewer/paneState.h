@@ -98,6 +98,11 @@ public:
     void zoomTo(double newZoom);
     // The zoom at which the whole picture fits the panel's interior, and the picture centred.
     void fitToPane();
+    // The picture point under the centre, counted from the picture's top-left edge in its own
+    // pixels: the readout less ReadoutOffset, exact.
+    QPointF pointUnderCentre() const;
+    // Moves the picture, at its zoom, so that `point` lies under the centre.
+    void putUnderCentre(QPointF point);
 
 private:
     void limitOrigin();

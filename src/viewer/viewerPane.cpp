@@ -264,6 +264,12 @@ void ViewerPane::setFrameSize(QSize size) {
     frame->setGeometry(m_state.frame);
 }
 
+void ViewerPane::putUnderCentre(QPointF point) {
+    m_state.putUnderCentre(point);
+    showPicturePlace();
+    showReadout();
+}
+
 void ViewerPane::showPicturePlace() {
     picture->setPlacement(m_state.pictureBounds(), m_state.deviceRect(), m_state.zoom);
     m_state.fitOverlay();

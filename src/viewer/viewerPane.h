@@ -83,6 +83,10 @@ public:
     void setFrameSize(QSize size);
     // After the state's picture moved or zoomed: the picture and its overlay follow.
     void showPicturePlace();
+    // The picture point under the pane's centre, from the picture's top-left edge.
+    QPointF pointUnderCentre() const { return m_state.pointUnderCentre(); }
+    // Moves the picture so that `point` lies under the centre, with the readout.
+    void putUnderCentre(QPointF point);
 
     QLabel* fileNameLabel;
     QFrame* speedBar;

@@ -398,3 +398,18 @@ TEST(PaneStateTest, HomeAndMovesAreInDevicePixelsOnScaledScreens) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(PaneStateTest, APointPutUnderTheCentreIsWhatTheReadoutShows) {
+    PaneState state;
+    state.setPictureSize({800, 600});
+    state.paneSize = QSize(316, 201);
+    state.zoom = 0.5;
+    state.putUnderCentre(QPointF(400.4, 99.6));
+    EXPECT_NEAR(state.pointUnderCentre().x(), 400.4, 1e-9);
+    EXPECT_NEAR(state.pointUnderCentre().y(), 99.6, 1e-9);
+    EXPECT_EQ(state.readout(), QPoint(402, 102));
+}
+
+} // namespace
