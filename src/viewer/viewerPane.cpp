@@ -264,6 +264,10 @@ void ViewerPane::setFrameSize(QSize size) {
     frame->setGeometry(m_state.frame);
 }
 
+QPointF ViewerPane::pointUnderCentre() const {
+    return m_state.pointUnderCentre();
+}
+
 void ViewerPane::putUnderCentre(QPointF point) {
     m_state.putUnderCentre(point);
     showPicturePlace();

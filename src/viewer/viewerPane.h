@@ -84,7 +84,7 @@ public:
     // After the state's picture moved or zoomed: the picture and its overlay follow.
     void showPicturePlace();
     // The picture point under the pane's centre, from the picture's top-left edge.
-    QPointF pointUnderCentre() const { return m_state.pointUnderCentre(); }
+    QPointF pointUnderCentre() const;
     // Moves the picture so that `point` lies under the centre, with the readout.
     void putUnderCentre(QPointF point);
 
