@@ -138,9 +138,15 @@ struct Bench {
     double press(const char* key, int row) {
         const int before = keys.presses;
         Key(key);
-        if (!WaitUntil([&] { return keys.presses > before; }))
+        if (!WaitUntil([&] { return keys.presses > before; })) {
+            std::fprintf(stderr, "benchBrowse: %s did not reach the program\n", key);
             return -1;
-        return stepTo(row);
+        }
+        const double step = stepTo(row);
+        if (step < 0)
+            std::fprintf(stderr, "benchBrowse: row %d (now %d) never showed\n", row,
+                         form.ListFile->currentRow());
+        return step;
     }
 };
 
