@@ -361,6 +361,8 @@ void TDlg_View_2a::keyPressEvent(QKeyEvent* event) {
     QDialog::keyPressEvent(event);
 }
 
+TDlg_View_2a::~TDlg_View_2a() = default;
+
 PictureCache& TDlg_View_2a::pictures() {
     if (m_pictures)
         return *m_pictures;

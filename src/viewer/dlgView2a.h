@@ -64,6 +64,7 @@ class TDlg_View_2a : public QDialog {
 
 public:
     explicit TDlg_View_2a(Dialogs& dialogs, QWidget* parent = nullptr);
+    ~TDlg_View_2a() override;
 
     // The list of remembered files that the pane commands take files from and put them into;
     // without one those commands do nothing.
