@@ -144,8 +144,14 @@ struct Bench {
         }
         const double step = stepTo(row);
         if (step < 0)
-            std::fprintf(stderr, "benchBrowse: row %d (now %d) never showed\n", row,
-                         form.ListFile->currentRow());
+            std::fprintf(stderr,
+                         "benchBrowse: row %d (now %d, loading %d, visible %d) never showed: "
+                         "screen %08x, picture %08x, file '%s', %d selected\n",
+                         row, form.ListFile->currentRow(), int(form.PictureLoading()),
+                         int(form.Image1->isVisible()), ScreenColour(form.Image1, {}),
+                         form.Image1->picture().isNull() ? 0u : form.Image1->picture().pixel(0, 0),
+                         qPrintable(form.ListFile->fileName()),
+                         int(form.ListFile->selectedItems().size()));
         return step;
     }
 };
