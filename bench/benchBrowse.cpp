@@ -159,8 +159,10 @@ struct Bench {
 int Browse(Bench& bench, int repetitions) {
     std::vector<double> afterPause;
     std::vector<double> atRepeatPace;
-    int row = 0;
-    if (bench.press("Home", row) < 0)
+    // The list took the focus with its first entry current but not selected: Down selects the
+    // second.
+    int row = 1;
+    if (bench.press("Down", row) < 0)
         return 1;
     for (int i = 0; i < repetitions; ++i) {
         Idle(1000);
@@ -184,8 +186,10 @@ int Browse(Bench& bench, int repetitions) {
     return held < 0 || Median(afterPause) < 0 || Median(atRepeatPace) < 0;
 }
 
-int Pair(Bench& bench, TDlg_View_2a& viewer, int otherRow) {
-    if (bench.press("Home", 0) < 0)
+int Pair(Bench& bench, TDlg_View_2a& viewer, int offset) {
+    const int row = 1;
+    const int otherRow = row + offset;
+    if (bench.press("Down", row) < 0)
         return 1;
     Idle(1500); // the neighbour decoded ahead, as after any pause
     bench.form.ListFile->item(otherRow)->setSelected(true);
