@@ -197,21 +197,25 @@ int Pair(Bench& bench, TDlg_View_2a& viewer, int offset) {
     double shown = -1;
     qint64 peak = -1;
     qint64 pixelBytes = 0;
-    QTimer::singleShot(0, [&] {
-        Key("F3");
-        WaitUntil([&] { return bench.keys.presses > before; });
-        const auto onScreen = [&](PictureView* view) {
-            return OnScreen(view, view->picture(), view->rect().topLeft());
-        };
-        if (WaitUntil([&] {
-                return viewer.isVisible() && onScreen(viewer.Image1) && onScreen(viewer.Image2);
-            }))
-            shown = Clock.nsecsElapsed() / 1e6 - bench.keys.lastPress;
+    const auto onScreen = [](PictureView* view) {
+        return OnScreen(view, view->picture(), view->rect().topLeft());
+    };
+    // The viewer runs modally inside the F3 handler: its loop runs this timer.
+    QTimer poll;
+    poll.setInterval(2);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (bench.keys.presses <= before || !viewer.isVisible() || !onScreen(viewer.Image1) ||
+            !onScreen(viewer.Image2))
+            return;
+        poll.stop();
+        shown = Clock.nsecsElapsed() / 1e6 - bench.keys.lastPress;
         peak = PeakRssKb();
         pixelBytes =
             viewer.Image1->picture().sizeInBytes() + viewer.Image2->picture().sizeInBytes();
         viewer.accept();
     });
+    poll.start();
+    Key("F3");
     WaitUntil([&] { return peak >= 0 && !viewer.isVisible(); }, 60000);
     const double pixelMb = double(pixelBytes) / 1e6;
     std::printf("F3 to both pictures on screen       %8.1f ms\n", shown);

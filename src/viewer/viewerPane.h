@@ -127,5 +127,6 @@ private:
     void syncPanelGeometry();
 
     PaneState& m_state;
+    int m_wheelAngle{0};
     PictureHandle m_source;
 };
