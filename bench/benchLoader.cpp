@@ -33,9 +33,12 @@ const Fixture kFixtures[] = {
     {"50MP", 8688, 5792},
 };
 
-// libjpeg-turbo's own decode of a file into a malloc'd buffer of the same layout the loader
-// produces: what the loader costs beyond the decoder itself.
-void DecodeWithLibjpeg(const char* path, benchmark::State& state) {
+// libjpeg-turbo's own decode of a file into a buffer of the same layout the loader produces:
+// what the loader costs beyond the decoder itself. Into `reuse` when given (allocated and
+// written once before the timing, so no page faults: the decode limit), otherwise into a fresh
+// malloc'd buffer whose every page the kernel has to hand over and zero first.
+void DecodeWithLibjpeg(const char* path, benchmark::State& state,
+                       std::vector<unsigned char>* reuse = nullptr) {
     std::FILE* file = std::fopen(path, "rb");
     if (!file) {
         state.SkipWithError("cannot open fixture");
@@ -50,7 +53,10 @@ void DecodeWithLibjpeg(const char* path, benchmark::State& state) {
     cinfo.out_color_space = JCS_EXT_BGRA;
     jpeg_start_decompress(&cinfo);
     const std::size_t stride = std::size_t(cinfo.output_width) * 4;
-    auto* pixels = static_cast<unsigned char*>(std::malloc(stride * cinfo.output_height));
+    const std::size_t bytes = stride * cinfo.output_height;
+    if (reuse && reuse->size() < bytes)
+        reuse->assign(bytes, 0xFF);
+    auto* pixels = reuse ? reuse->data() : static_cast<unsigned char*>(std::malloc(bytes));
     while (cinfo.output_scanline < cinfo.output_height) {
         JSAMPROW row = pixels + stride * cinfo.output_scanline;
         jpeg_read_scanlines(&cinfo, &row, 1);
@@ -59,7 +65,8 @@ void DecodeWithLibjpeg(const char* path, benchmark::State& state) {
     jpeg_finish_decompress(&cinfo);
     jpeg_destroy_decompress(&cinfo);
     std::fclose(file);
-    std::free(pixels);
+    if (!reuse)
+        std::free(pixels);
 }
 
 void RegisterAll(const QString& dir) {
@@ -72,6 +79,16 @@ void RegisterAll(const QString& dir) {
                                              const QByteArray name = QFile::encodeName(path);
                                              for (auto _ : state)
                                                  DecodeWithLibjpeg(name.constData(), state);
+                                         })
+                ->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark(("LibjpegTouched/" + suffix).c_str(),
+                                         [path](benchmark::State& state) {
+                                             const QByteArray name = QFile::encodeName(path);
+                                             std::vector<unsigned char> buffer;
+                                             DecodeWithLibjpeg(name.constData(), state, &buffer);
+                                             for (auto _ : state)
+                                                 DecodeWithLibjpeg(name.constData(), state,
+                                                                   &buffer);
                                          })
                 ->Unit(benchmark::kMillisecond);
             benchmark::RegisterBenchmark(("LoadPicture/" + suffix).c_str(),

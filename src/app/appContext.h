@@ -4,6 +4,8 @@
 // the About box, the commands that hand files to other programs, and the wiring of the windows.
 // The top folder: it may include every other one.
 
+#include "picture/pictureCache.h"
+
 #include <QString>
 
 class Dialogs;
@@ -27,4 +29,7 @@ struct AppContext {
     TDlg_View_2a* Dlg_View_2a{nullptr};
     FileListCommands* fileList{nullptr};
     TAboutBox* AboutBox{nullptr};
+    // Every window's picture decodes; made before the windows and gone after them, so nothing
+    // decodes on once the windows are closed.
+    PictureCache pictures;
 };

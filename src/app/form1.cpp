@@ -6,6 +6,7 @@
 #include "dialogs/askUser.h"
 #include "dialogs/dialogs.h"
 #include "filelist/fileListCommands.h"
+#include "picture/pictureErrors.h"
 #include "picture/pictureLoader.h"
 #include "system/folderListing.h"
 #include "system/shell.h"
@@ -41,6 +42,8 @@
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -200,6 +203,13 @@ void TForm1::createControls() {
     Image1->hide();
     ScrollBox1->addControl(Image1);
 
+    m_busyDelay = new QTimer(this);
+    m_busyDelay->setSingleShot(true);
+    m_busyDelay->setInterval(kBusyCursorDelayMs);
+    connect(m_busyDelay, &QTimer::timeout, this, [this] { setCursor(Qt::BusyCursor); });
+    connect(&m_pendingWatch, &QFutureWatcherBase::finished, this,
+            [this] { CallThroughNotify([this] { showPendingPicture(); }); });
+
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(100);
@@ -302,10 +312,14 @@ void TForm1::FormCloseQuery(bool& canClose) {
 void TForm1::closeEvent(QCloseEvent* event) {
     bool canClose = true;
     FormCloseQuery(canClose);
-    if (canClose)
+    if (canClose) {
+        // The program ends with this window: no decode goes on for it.
+        stopPendingPicture();
+        m_context.pictures.dropAhead();
         event->accept();
-    else
+    } else {
         event->ignore();
+    }
 }
 
 void TForm1::Timer1Timer() {
@@ -325,22 +339,102 @@ void TForm1::ListFileClick() {
 void TForm1::showFile(const QString& file) {
     int h = 0;
     int v = 0;
-    if (!Image1->isHidden()) {
+    if (m_pending) {
+        // The picture still on its way counts as shown: had it been decoded at once, the
+        // position kept for it would have been kept on.
+        h = m_pendingScroll.x();
+        v = m_pendingScroll.y();
+    } else if (!Image1->isHidden()) {
         h = ScrollBox1->horzPosition();
         v = ScrollBox1->vertPosition();
     }
+    stopPendingPicture();
     Image1->hide();
     // The old picture's pixels go now rather than after the new one is decoded, so two big
-    // photos are never held at once.
+    // photos are never held at once (unless the look-ahead keeps it as a neighbour).
     Image1->clearPicture();
+    m_shown.reset();
     if (file.isEmpty() || !IsRegularFilePath(file))
         return;
-    Image1->setPicture(LoadPicture(file, ScreenColourDepth()));
+    const int row = ListFile->currentRow();
+    if (row >= 0 && m_lastRow >= 0 && row != m_lastRow)
+        m_direction = row > m_lastRow ? 1 : -1;
+    m_lastRow = row;
+    // Neighbours decoded ahead for another file only take the processor from this one.
+    m_context.pictures.dropAhead({file});
+    m_pending = m_context.pictures.request(file, ScreenColourDepth());
+    m_pendingScroll = QPoint(h, v);
+    if (m_pending->isFinished()) {
+        showPendingPicture();
+        return;
+    }
+    m_busyDelay->start();
+    m_pendingWatch.setFuture(m_pending->future());
+}
+
+void TForm1::stopPendingPicture() {
+    m_pendingWatch.setFuture(QFuture<PictureResult>());
+    m_busyDelay->stop();
+    unsetCursor();
+    // Nobody else wanting it, its decode stops at the next band of rows.
+    m_pending.reset();
+}
+
+void TForm1::showPendingPicture() {
+    if (!m_pending || !m_pending->isFinished())
+        return;
+    const PictureHandle handle = m_pending;
+    const QPoint scroll = m_pendingScroll;
+    stopPendingPicture();
+    Image1->setPicture(handle->picture()); // a load error ends here, the picture hidden
+    m_shown = handle;
     Image1->show();
     if (CheckBox3->isChecked()) {
-        ScrollBox1->setHorzPosition(h);
-        ScrollBox1->setVertPosition(v);
+        ScrollBox1->setHorzPosition(scroll.x());
+        ScrollBox1->setVertPosition(scroll.y());
     }
+    // After the picture is painted and the keys waiting are handled.
+    QTimer::singleShot(0, this, &TForm1::decodeNeighbours);
+}
+
+void TForm1::WaitForPicture() {
+    if (m_pending) {
+        const PictureHandle pending = m_pending;
+        try {
+            ::WaitForPicture(pending);
+        } catch (const PairviewError&) {
+            // Reported below, on its own: the command that waited goes on, as it would have
+            // after the load's error box.
+        }
+        CallThroughNotify([this] { showPendingPicture(); });
+    }
+}
+
+int TForm1::AheadCount(qint64 pictureBytes) {
+    // Room for one more 24-megapixel photo beside the one shown, or two of 12.
+    constexpr qint64 kAheadBudget = qint64(128) << 20;
+    if (pictureBytes <= 0)
+        return 2;
+    return int(std::min<qint64>(2, kAheadBudget / pictureBytes));
+}
+
+void TForm1::decodeNeighbours() {
+    if (!m_shown || m_pending || !isVisible() || m_context.pictures.aheadPaused())
+        return;
+    const int row = ListFile->currentRow();
+    if (row < 0 || ListFile->fileName() != m_shown->path())
+        return;
+    QString folder = ListFile->directory();
+    if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    QStringList files;
+    for (const int next : {row + m_direction, row - m_direction}) {
+        if (next >= 0 && next < ListFile->count())
+            files << folder + ListFile->item(next)->text();
+    }
+    const QImage& shown = Image1->picture();
+    const int count = AheadCount(shown.isNull() ? 0 : qint64(shown.sizeInBytes()));
+    m_context.pictures.decodeAhead(files.mid(0, count), m_shown->depth());
 }
 
 void TForm1::CheckBox1Click() {
@@ -393,6 +487,8 @@ std::pair<QString, QString> TForm1::ChoosePair() {
 }
 
 void TForm1::N5Click() {
+    // The picture under way goes to the window first, as it would have before the command.
+    WaitForPicture();
     const auto [first, second] = ChoosePair();
     if (!first.isEmpty() && !second.isEmpty())
         m_context.Dlg_View_2a->ShowPair(first, second);

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "picture/pictureCache.h"
+
+#include <QFutureWatcher>
 #include <QMainWindow>
 #include <QString>
 #include <QStringList>
@@ -94,6 +97,15 @@ public:
     // Files handed over by another start: the window comes to the front and opens them, unless
     // a modal window is open, which then comes to the front instead and nothing else happens.
     void ReceiveFiles(const QStringList& files);
+    // True while the picture of the file last selected is still being decoded.
+    bool PictureLoading() const { return m_pending != nullptr; }
+    // That decode, for tests (holding the handle keeps the decode wanted).
+    PictureHandle PendingPicture() const { return m_pending; }
+    // Waits (the window painting) until the pending picture is shown or has failed.
+    void WaitForPicture();
+    // How many of the list's neighbours of the shown file are decoded ahead, for a picture of
+    // that many bytes: as many as the memory budget holds, at most two.
+    static int AheadCount(qint64 pictureBytes);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -108,6 +120,19 @@ private:
     // Shows `file` in Image1 the way a click on its entry does; an empty or missing file leaves
     // the picture hidden.
     void showFile(const QString& file);
+    void showPendingPicture();
+    void stopPendingPicture();
+    void decodeNeighbours();
 
     AppContext& m_context;
+
+    // The picture on its way to Image1, with the scroll position kept for it, and the one shown.
+    PictureHandle m_pending;
+    QPoint m_pendingScroll;
+    PictureHandle m_shown;
+    QFutureWatcher<PictureResult> m_pendingWatch;
+    QTimer* m_busyDelay;
+    // The row last shown, so the look-ahead goes the way the user is going first.
+    int m_lastRow{-1};
+    int m_direction{1};
 };

@@ -6,6 +6,7 @@
 #include "dialogs/dialogs.h"
 #include "filelist/fileListCommands.h"
 #include "picture/pictureBuffers.h"
+#include "picture/pictureCache.h"
 #include "picture/pictureLoader.h"
 #include "util/callThroughNotify.h"
 #include "util/errors.h"
@@ -391,6 +392,16 @@ void TDlg_View_2a::keyPressEvent(QKeyEvent* event) {
     QDialog::keyPressEvent(event);
 }
 
+TDlg_View_2a::~TDlg_View_2a() = default;
+
+PictureCache& TDlg_View_2a::pictures() {
+    if (m_pictures)
+        return *m_pictures;
+    if (!m_ownPictures)
+        m_ownPictures = std::make_unique<PictureCache>();
+    return *m_ownPictures;
+}
+
 ViewerPane& TDlg_View_2a::pane(int number) {
     return number == 1 ? *m_pane1 : *m_pane2;
 }
@@ -420,12 +431,38 @@ bool TDlg_View_2a::ShowPair(QString file1, QString file2) {
     SetBoxText(Edit_scale_V_2, QStringLiteral("1"));
 
     bool accepted = false;
+    PictureCache& pictures = this->pictures();
+    // The viewer wants the memory and the processor: no look-ahead while it is open.
+    AheadPause pause(pictures);
     if (IsRegularFilePath(file1) && IsRegularFilePath(file2)) {
-        // Both decoded at once: two big photos take half the time. A load error ends here,
-        // before the window is shown.
-        auto [picture1, picture2] = LoadPicturePair(file1, file2, ScreenColourDepth());
-        m_pane1->setPicture(std::move(picture1));
-        m_pane2->setPicture(std::move(picture2));
+        // A picture already decoded (the main window's, a neighbour decoded ahead) is taken as
+        // it is; the others are decoded both at once, after the rest decoded ahead has let go
+        // of its memory. A load error ends here, before the window is shown, the first file's
+        // error before the second's.
+        pictures.dropAhead({file1, file2});
+        const ColourDepth depth = ScreenColourDepth();
+        const PictureHandle source1 = pictures.request(file1, depth);
+        const PictureHandle source2 = pictures.request(file2, depth);
+        pictures.dropAhead();
+        QImage picture1;
+        QImage picture2;
+        std::exception_ptr error1;
+        try {
+            picture1 = WaitForPicture(source1);
+        } catch (const PairviewError&) {
+            error1 = std::current_exception();
+        }
+        try {
+            picture2 = WaitForPicture(source2);
+        } catch (const PairviewError&) {
+            if (!error1)
+                throw;
+        }
+        if (error1)
+            std::rethrow_exception(error1);
+        ReleaseSpareBuffers();
+        m_pane1->setPicture(std::move(picture1), source1);
+        m_pane2->setPicture(std::move(picture2), source2);
         FitOverlay(1);
         FitOverlay(2);
         m_pane1->setFrameSize(PaneState::InitialFrameSize);
@@ -700,7 +737,8 @@ void TDlg_View_2a::LoadIntoPane(ViewerPane& pane, const QString& path) {
     // The path is taken first: when the load fails, the pane keeps its old picture, name,
     // overlay and readout, while the next open or put-into-list works from the new path.
     pane.state().fileName = path;
-    pane.loadPicture(path);
+    const PictureHandle source = pictures().request(path, ScreenColourDepth());
+    pane.setPicture(WaitForPicture(source), source);
     pane.showFileName(path);
     pane.fitOverlay();
     pane.resetReadout();

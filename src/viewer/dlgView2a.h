@@ -10,10 +10,12 @@
 #include <QDialog>
 
 #include <functional>
+#include <memory>
 
 class AlignmentTask;
 class Dialogs;
 class FileListCommands;
+class PictureCache;
 class FrameRect;
 class PaneOverlay;
 class PanePanel;
@@ -64,10 +66,14 @@ class TDlg_View_2a : public QDialog {
 
 public:
     explicit TDlg_View_2a(Dialogs& dialogs, QWidget* parent = nullptr);
+    ~TDlg_View_2a() override;
 
     // The list of remembered files that the pane commands take files from and put them into;
     // without one those commands do nothing.
     void setFileList(FileListCommands* fileList) { m_fileList = fileList; }
+    // Where the pictures are decoded, shared with the main window so that its picture and those
+    // it decoded ahead are taken as they are. Without one the viewer decodes on its own.
+    void setPictures(PictureCache* pictures) { m_pictures = pictures; }
 
     // Resets the viewer, loads both files and shows the viewer modally; true only when it was
     // closed with OK. A missing file gives the message "Файл не найден ..." and false without
@@ -241,6 +247,7 @@ private:
     enum class FrameSide { Width, Height, Square };
 
     ViewerPane& pane(int number);
+    PictureCache& pictures();
     void buildMenu();
     void bindPane(ViewerPane* pane, int number);
     // Makes the window's size and the panes' geometry those it will be shown with.
@@ -276,6 +283,8 @@ private:
 
     Dialogs& m_dialogs;
     FileListCommands* m_fileList{nullptr};
+    PictureCache* m_pictures{nullptr};
+    std::unique_ptr<PictureCache> m_ownPictures;
     ViewerPane* m_pane1;
     ViewerPane* m_pane2;
     bool m_shownBefore{false};

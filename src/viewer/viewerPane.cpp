@@ -168,12 +168,9 @@ QSize ViewerPane::paneSize() const {
     return panel->size();
 }
 
-void ViewerPane::loadPicture(const QString& path) {
-    setPicture(LoadPicture(path, ScreenColourDepth()));
-}
-
-void ViewerPane::setPicture(QImage image) {
+void ViewerPane::setPicture(QImage image, PictureHandle source) {
     picture->setPicture(std::move(image));
+    m_source = std::move(source);
     m_state.setPictureSize(picture->picture().size());
     picture->setPlacement(m_state.pictureBounds(), m_state.deviceRect(), m_state.zoom);
     emit placeChanged();
@@ -194,6 +191,7 @@ void ViewerPane::setPicture(QImage image) {
 
 void ViewerPane::releasePicture() {
     picture->releasePicture();
+    m_source.reset();
 }
 
 void ViewerPane::showFileName(const QString& path) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "picture/pictureCache.h"
+
 #include <QGroupBox>
 #include <QImage>
 
@@ -61,11 +63,11 @@ public:
     PaneState& state() { return m_state; }
     QSize paneSize() const;
 
-    // Loads the picture file (PairviewError when it cannot): the picture takes its size and
-    // keeps its place; nothing else changes.
-    void loadPicture(const QString& path);
+    // Shows the picture: it takes its size and keeps its place; nothing else changes. `source`
+    // is the decode it came from, held while it is shown so that the same file is not decoded
+    // again meanwhile.
     // The picture's reductions are built on another thread; the pane repaints when they come.
-    void setPicture(QImage image);
+    void setPicture(QImage image, PictureHandle source = {});
     void releasePicture();
     void showFileName(const QString& path);
 
@@ -130,4 +132,5 @@ private:
 
     PaneState& m_state;
     int m_wheelAngle{0};
+    PictureHandle m_source;
 };

@@ -3,6 +3,7 @@
 #include "form1TestSupport.h"
 
 #include "util/programDir.h"
+#include "viewer/paneWidgets.h"
 #include "widgets/bevelPanel.h"
 #include "widgets/driveComboBox.h"
 #include "widgets/pictureControl.h"
@@ -73,6 +74,7 @@ TEST_F(MainWindow, EveryChangeByMouseOrKeyboardShowsTheFileOnceAndRereadingNever
     EXPECT_EQ(changes.count(), 2);
     QTest::keyClick(form->ListFile, Qt::Key_Down, Qt::ShiftModifier);
     EXPECT_EQ(changes.count(), 3);
+    waitForPicture();
     EXPECT_EQ(form->Image1->picture().size(), QSize(10, 10));
 
     form->ListFile->setDirectory(folder());
@@ -465,3 +467,130 @@ TEST_F(MainWindow, AboutBoxShowsItsVersionEachTimeItOpens) {
 }
 
 } // namespace
+
+// --- Pictures decoded off the window's thread -----------------------------------------------
+
+TEST_F(MainWindow, NewerFileStopsTheOlderDecodeWhichReportsNothing) {
+    makeBigJpeg("a.jpg");
+    makeJpeg("b.jpg", 300, 200);
+    openFolder(folder());
+    // No waiting between the clicks: the first photo is still being decoded.
+    QTest::mouseClick(form->ListFile->viewport(), Qt::LeftButton, {}, itemRect(0).center());
+    ASSERT_TRUE(form->PictureLoading());
+    QFuture<PictureResult> first = pendingDecode();
+    clickItem(1);
+    first.waitForFinished();
+    EXPECT_TRUE(first.result().cancelled);
+    EXPECT_FALSE(form->Image1->isHidden());
+    EXPECT_EQ(form->Image1->picture().size(), QSize(300, 200));
+    EXPECT_TRUE(dialogs.calls().empty());
+}
+
+TEST_F(MainWindow, WindowStaysUsableWhileAPictureDecodes) {
+    makeBigJpeg("a.jpg");
+    openFolder(folder());
+    QTest::mouseClick(form->ListFile->viewport(), Qt::LeftButton, {}, itemRect(0).center());
+    ASSERT_TRUE(form->PictureLoading());
+    EXPECT_TRUE(form->Image1->isHidden());
+    // The click handler came back before the decode ended.
+    waitForPicture();
+    EXPECT_FALSE(form->Image1->isHidden());
+    EXPECT_EQ(form->Image1->picture().size(), QSize(6000, 4000));
+    EXPECT_NE(form->cursor().shape(), Qt::BusyCursor);
+}
+
+TEST_F(MainWindow, NeighboursAreDecodedAheadAndShownWithoutDecodingAgain) {
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg", "d.jpg"})
+        makeJpeg(name, 300, 200);
+    openFolder(folder());
+    clickItem(1);
+    // Down first, the way the user went.
+    EXPECT_TRUE(eventually([&] {
+        return context.pictures.aheadFiles() == (QStringList{path("c.jpg"), path("a.jpg")});
+    }));
+    context.pictures.waitForIdle();
+    QTest::keyClick(form->ListFile, Qt::Key_Down);
+    EXPECT_FALSE(form->PictureLoading()) << "shown straight from the decode made ahead";
+    EXPECT_FALSE(form->Image1->isHidden());
+    EXPECT_TRUE(eventually([&] {
+        return context.pictures.aheadFiles() == (QStringList{path("d.jpg"), path("b.jpg")});
+    }));
+
+    // Going up now, the file above comes first.
+    QTest::keyClick(form->ListFile, Qt::Key_Up);
+    waitForPicture();
+    EXPECT_TRUE(eventually([&] {
+        return context.pictures.aheadFiles() == (QStringList{path("a.jpg"), path("c.jpg")});
+    }));
+}
+
+TEST_F(MainWindow, NeighbourChangedOnDiskSinceItWasDecodedAheadIsDecodedAgain) {
+    makeJpeg("a.jpg", 300, 200);
+    makeJpeg("b.jpg", 300, 200);
+    openFolder(folder());
+    clickItem(0);
+    EXPECT_TRUE(
+        eventually([&] { return context.pictures.aheadFiles() == QStringList{path("b.jpg")}; }));
+    context.pictures.waitForIdle();
+    makeJpeg("b.jpg", 310, 210);
+    QTest::keyClick(form->ListFile, Qt::Key_Down);
+    waitForPicture();
+    EXPECT_EQ(form->Image1->picture().size(), QSize(310, 210));
+}
+
+TEST_F(MainWindow, LookAheadKeepsWithinItsMemoryBudget) {
+    EXPECT_EQ(TForm1::AheadCount(qint64(1224) * 816 * 4), 2);
+    EXPECT_EQ(TForm1::AheadCount(qint64(4240) * 2832 * 4), 2);
+    EXPECT_EQ(TForm1::AheadCount(qint64(6000) * 4000 * 4), 1);
+    EXPECT_EQ(TForm1::AheadCount(qint64(8688) * 5792 * 4), 0);
+}
+
+TEST_F(MainWindow, PhotoTakenUprightIsShownTurned) {
+    makeJpeg("portrait.jpg", 300, 200);
+    // The camera's orientation tag 6: turned a quarter clockwise for showing.
+    QFile file(path("portrait.jpg"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QByteArray bytes = file.readAll();
+    file.close();
+    const QByteArray exif("Exif\0\0II*\0\x08\0\0\0\x01\0\x12\x01\x03\0\x01\0\0\0\x06\0\0\0\0\0\0\0",
+                          32);
+    bytes.insert(2, QByteArray("\xFF\xE1\0\x22", 4) + exif);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+    file.close();
+    openFolder(folder());
+    clickItem(0);
+    EXPECT_EQ(form->Image1->picture().size(), QSize(200, 300));
+    EXPECT_EQ(form->Image1->geometry(), QRect(2, 2, 200, 300));
+}
+
+TEST_F(MainWindow, ComparingTheShownFileTakesItsPictureAsItIs) {
+    makeJpeg("a.jpg", 300, 200);
+    makeJpeg("b.jpg", 320, 200);
+    openFolder(folder());
+    clickItem(0);
+    clickItem(1, Qt::ControlModifier); // both selected, b current and shown
+    const qint64 shown = form->Image1->picture().cacheKey();
+    whileModal([&] { form->N7->trigger(); },
+               [&](QWidget* modal) {
+                   auto* viewer = qobject_cast<TDlg_View_2a*>(modal);
+                   ASSERT_TRUE(viewer);
+                   EXPECT_EQ(viewer->Image2->picture().cacheKey(), shown) << "one copy";
+                   EXPECT_EQ(viewer->Image1->picture().size(), QSize(300, 200));
+                   EXPECT_TRUE(context.pictures.aheadFiles().isEmpty());
+                   viewer->reject();
+               });
+}
+
+TEST_F(MainWindow, ClosingLeavesNoDecodeRunning) {
+    makeBigJpeg("a.jpg");
+    makeJpeg("b.jpg", 300, 200);
+    openFolder(folder());
+    QTest::mouseClick(form->ListFile->viewport(), Qt::LeftButton, {}, itemRect(0).center());
+    QFuture<PictureResult> decode = pendingDecode();
+    form->close();
+    EXPECT_FALSE(form->PictureLoading());
+    EXPECT_TRUE(context.pictures.aheadFiles().isEmpty());
+    decode.waitForFinished();
+    EXPECT_TRUE(decode.result().cancelled);
+}

@@ -13,7 +13,10 @@
 #include "widgets/fileList.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
+#include <QFuture>
 #include <QImage>
+#include <QImageWriter>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -37,6 +40,7 @@ protected:
         context.fileList = listFiles;
         context.Dlg_View_2a = new TDlg_View_2a(dialogs, form.get());
         context.Dlg_View_2a->setFileList(listFiles);
+        context.Dlg_View_2a->setPictures(&context.pictures);
         context.AboutBox = new TAboutBox(context, form.get());
         // Tests that want the maximising tick run it themselves.
         form->Timer1->stop();
@@ -69,9 +73,52 @@ protected:
         return form->ListFile->visualItemRect(form->ListFile->item(row));
     }
 
+    // A click, and then the picture it asked for shown (or its error reported).
     void clickItem(int row, Qt::KeyboardModifiers modifiers = {},
                    Qt::MouseButton button = Qt::LeftButton) {
         QTest::mouseClick(form->ListFile->viewport(), button, modifiers, itemRect(row).center());
+        waitForPicture();
+    }
+
+    // Runs the event loop until the picture under way has reached the window.
+    void waitForPicture() {
+        QDeadlineTimer deadline(60000);
+        while (form->PictureLoading() && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        EXPECT_FALSE(form->PictureLoading());
+    }
+
+    // Runs the event loop until `condition` holds; false when it never does.
+    static bool eventually(const std::function<bool()>& condition) {
+        QDeadlineTimer deadline(20000);
+        QTimer tick;
+        tick.start(20);
+        while (!condition()) {
+            if (deadline.hasExpired())
+                return false;
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        }
+        return true;
+    }
+
+    QFuture<PictureResult> pendingDecode() const {
+        const PictureHandle pending = form->PendingPicture();
+        return pending ? pending->future() : QFuture<PictureResult>();
+    }
+
+    // A photo that takes a while to decode, so that it can be overtaken.
+    QString makeBigJpeg(const QString& name) {
+        QImage image(6000, 4000, QImage::Format_RGB32);
+        for (int y = 0; y < image.height(); ++y) {
+            auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+            for (int x = 0; x < image.width(); ++x)
+                line[x] = qRgb(x * 7 % 256, y * 5 % 256, (x ^ y) % 256);
+        }
+        const QString file = path(name);
+        QImageWriter writer(file, "jpeg");
+        writer.setProgressiveScanWrite(true);
+        EXPECT_TRUE(writer.write(image)) << file.toStdString();
+        return file;
     }
 
     // Runs `act`, which opens a modal window, and hands that window to `inside` once it is up;

@@ -19,6 +19,7 @@ TEST_F(OpenFiles, OneFileIsShownInItsFolderWithItsEntrySelected) {
     makeJpeg("photos/c.jpg", 40, 20);
 
     form->OpenFiles({chosen});
+    waitForPicture();
     EXPECT_EQ(form->ListDir->directory(), path("photos"));
     EXPECT_EQ(form->ListFile->directory(), path("photos"));
     ASSERT_EQ(form->ListFile->selectedItems().size(), 1);
@@ -31,6 +32,7 @@ TEST_F(OpenFiles, OneFileIsShownInItsFolderWithItsEntrySelected) {
 
     // The arrow keys go on from there, as after a click.
     QTest::keyClick(form->ListFile, Qt::Key_Down);
+    waitForPicture();
     EXPECT_EQ(form->Image1->size(), QSize(40, 20));
 }
 
@@ -43,6 +45,7 @@ TEST_F(OpenFiles, FileTheListDoesNotShowIsShownWithNothingSelected) {
     clickItem(0);
 
     form->OpenFiles({path("drawing.bmp")});
+    waitForPicture();
     EXPECT_TRUE(form->ListFile->selectedItems().isEmpty());
     EXPECT_EQ(form->ListFile->fileName(), QString());
     EXPECT_TRUE(form->Image1->isVisible());
@@ -117,6 +120,7 @@ TEST_F(OpenFiles, HandedOverFilesBringTheWindowBackAndOpen) {
     form->showMinimized();
     ASSERT_TRUE(QTest::qWaitFor([&] { return form->isMinimized(); }));
     form->ReceiveFiles({chosen});
+    waitForPicture();
     EXPECT_FALSE(form->isMinimized());
     EXPECT_EQ(form->ListFile->fileName(), chosen);
     EXPECT_TRUE(form->Image1->isVisible());
@@ -146,6 +150,7 @@ TEST_F(OpenFiles, OneFileDroppedOnTheWindowIsShown) {
     ASSERT_EQ(target, form.get());
     ASSERT_TRUE(DropOn(target, at, *FileDrag({chosen})));
     ASSERT_TRUE(QTest::qWaitFor([&] { return form->ListFile->fileName() == chosen; }));
+    waitForPicture();
     EXPECT_EQ(form->Image1->size(), QSize(300, 200));
 }
 

@@ -3,6 +3,7 @@
 #include "app/application.h"
 #include "viewer/paneWidgets.h"
 
+#include <QApplication>
 #include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
@@ -41,11 +42,14 @@ QString ViewerTest::makePicture(const QString& name, QSize size) {
 
 bool ViewerTest::showPair(const QString& file1, const QString& file2,
                           const std::function<void()>& whileShown, Closing closing) {
-    // Owned here, so it cannot fire later when ShowPair does not run the viewer.
+    // Owned here, so it cannot fire later when ShowPair does not run the viewer. It looks until
+    // the viewer is up: the pictures are waited for in an event loop of their own first.
     QTimer inLoop;
-    inLoop.setSingleShot(true);
+    inLoop.setInterval(5);
     QObject::connect(&inLoop, &QTimer::timeout, &m_view, [&] {
-        EXPECT_TRUE(m_view.isVisible());
+        if (!m_view.isVisible() || QApplication::activeModalWidget() != &m_view)
+            return;
+        inLoop.stop();
         if (whileShown)
             whileShown();
         if (closing == Closing::Ok)
@@ -55,7 +59,7 @@ bool ViewerTest::showPair(const QString& file1, const QString& file2,
         else if (m_view.isVisible())
             m_view.close(); // a failed check left it open
     });
-    inLoop.start(0);
+    inLoop.start();
     return m_view.ShowPair(file1, file2);
 }
 
