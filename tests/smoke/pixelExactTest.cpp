@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 // The part of the screen shot that shows `widget`'s `local` rectangle, in device pixels, with
@@ -79,7 +81,14 @@ protected:
 TEST_F(PixelExactTest, ViewerAtActualSize) {
     TDlg_View_2a view(m_dialogs);
     bool checked = false;
-    QTimer::singleShot(0, &view, [&] {
+    // The pictures decode off the window's thread, so the first turn of the event loop may
+    // come before the viewer is up; the checks start once it runs modally.
+    std::function<void()> check;
+    check = [&] {
+        if (!view.isVisible() || QApplication::activeModalWidget() != &view) {
+            QTimer::singleShot(10, &view, check);
+            return;
+        }
         // Zoomed out and back, so the path through the zoom is taken too.
         view.ZoomOut->trigger();
         view.ZoomActualSize->trigger();
@@ -107,7 +116,8 @@ TEST_F(PixelExactTest, ViewerAtActualSize) {
         }
         checked = true;
         view.accept();
-    });
+    };
+    QTimer::singleShot(0, &view, check);
     view.ShowPair(m_photo, m_photo);
     EXPECT_TRUE(checked);
 }

@@ -86,11 +86,12 @@ TEST_F(CompareTest, MenuComesAfterZoomWithThreeExclusiveModes) {
     for (QAction* item : m_view.CompareMenu->menu()->actions())
         if (!item->isSeparator())
             items << item->text() + QLatin1Char('|') + item->shortcut().toString();
-    EXPECT_EQ(items, QStringList({QStringLiteral("Второе изображение в первой панели|Ctrl+T"),
-                                  QStringLiteral("Мерцание|Ctrl+B"),
-                                  QStringLiteral("Частота мерцания...|"),
-                                  QStringLiteral("Разность|Ctrl+D"), QStringLiteral("x1|"),
-                                  QStringLiteral("x4|"), QStringLiteral("x16|")}));
+    EXPECT_EQ(items,
+              QStringList(
+                  {QStringLiteral("Второе изображение в первой панели|Ctrl+T"),
+                   QStringLiteral("Мерцание|Ctrl+B"), QStringLiteral("Частота мерцания...|"),
+                   QStringLiteral("Разность|Ctrl+D"), QStringLiteral("x1|"), QStringLiteral("x4|"),
+                   QStringLiteral("x16|"), QStringLiteral("Выровнять автоматически|Ctrl+L")}));
     EXPECT_TRUE(m_view.DifferenceGain4->isChecked());
 
     showPair(m_file1, m_file2, [&] {
