@@ -119,7 +119,7 @@ TEST_F(CompareTest, MenuComesAfterZoomWithThreeExclusiveModes) {
     });
     // A new pair opens with every mode off.
     showPair(m_file1, m_file2, [&] {
-        EXPECT_EQ(m_view.CompareMenu->menu()->actions().size(), 8);
+        EXPECT_EQ(m_view.CompareMenu->menu()->actions().size(), 10);
         for (QAction* mode : {m_view.CompareFlip, m_view.CompareBlink, m_view.CompareDifference})
             EXPECT_FALSE(mode->isChecked()) << mode->text().toStdString();
         EXPECT_EQ(m_view.GroupBox1->title(), QStringLiteral("1."));
