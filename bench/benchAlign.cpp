@@ -70,8 +70,8 @@ void BM_PairAligner(benchmark::State& state) {
     const std::clock_t start = std::clock();
     for (auto _ : state)
         found = PairAligner().align(pair.picture1, pair.picture2, pair.anchor1);
-    state.counters["process_cpu_ms"] = 1000.0 * double(std::clock() - start) / CLOCKS_PER_SEC /
-                                       double(state.iterations());
+    state.counters["process_cpu_ms"] =
+        1000.0 * double(std::clock() - start) / CLOCKS_PER_SEC / double(state.iterations());
     if (!found) {
         state.SkipWithError("refused");
         return;

@@ -65,8 +65,8 @@ bool IsGridStore(const QString& fileName);
 bool ExtractSection(QString name, QStringList* lines);
 
 // The lines of a store's bytes: UTF-16 with its mark and valid UTF-8 read as such, anything else
-// as code page 1251; a
-// line ends at CR, LF or CR LF; a final line break makes no extra line; a NUL byte ends the text.
+// as code page 1251; a line ends at CR, LF or CR LF; a final line break makes no extra line; a
+// NUL byte ends the text.
 QStringList GridStoreLines(QByteArray bytes);
 
 // A store asking for more than this is refused like one without a signature: any real list is far
