@@ -136,10 +136,12 @@ TDlg_View_2a::TDlg_View_2a(Dialogs& dialogs, QWidget* parent)
     barLayout->setContentsMargins(4, 1, 6, 1);
     Label_align = new QLabel(Panel1);
     Label_align->setObjectName(QStringLiteral("Label_align"));
+    // The summary takes the room the bar has and never widens the window: a wider window moves
+    // the panes' centres, and with them the frames off the points just aligned.
+    Label_align->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     barLayout->addWidget(OKBtn);
     barLayout->addSpacing(8);
-    barLayout->addWidget(Label_align);
-    barLayout->addStretch(1);
+    barLayout->addWidget(Label_align, 1);
     barLayout->addWidget(Label1);
     connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
 
@@ -973,6 +975,7 @@ void TDlg_View_2a::ShowAlignment(const PairAlignment& alignment) {
     const QPointF half(0.5, 0.5);
     m_pane2->putUnderCentre(alignment.map(m_pane1->pointUnderCentre() - half) + half);
     Label_align->setText(AlignmentSummary(alignment));
+    Label_align->setToolTip(Label_align->text());
 }
 
 void TDlg_View_2a::AlignmentRefused() {

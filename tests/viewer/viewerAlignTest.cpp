@@ -55,6 +55,7 @@ TEST_F(ViewerAlignTest, SetsTheFactorsAndPutsTheMatchingPointUnderFrame2) {
     showPair(m_photo1, m_photo2, [&] {
         // A factor in box 1 beforehand: the command moves it to box 2.
         m_view.Edit_scale_V_1->setText(QStringLiteral("2"));
+        const QSize windowSize = m_view.size();
         action("AlignAutomatically")->trigger();
         ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
         EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::BusyCursor);
@@ -70,6 +71,11 @@ TEST_F(ViewerAlignTest, SetsTheFactorsAndPutsTheMatchingPointUnderFrame2) {
         EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
         EXPECT_TRUE(m_dialogs.messages().isEmpty());
 
+        // The summary must not widen the window once its layout has run: that would move the
+        // frames off the aligned points.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(m_view.size(), windowSize);
         // Readouts count 2 more than the picture point under the frame's centre.
         const QPointF under1 = QPointF(readout1()) - QPointF(2, 2);
         const QPointF truth2 = m_view2.map(under1) + QPointF(2, 2);
