@@ -317,6 +317,9 @@ viewer_row() {
 row_viewer_gives_memory_back() {
     convert -seed 5 -size 4000x3000 plasma:fractal "$here/a.jpg"
     convert -size 4000x3000 gradient:red-blue "$here/b.jpg"
+    # Under AddressSanitizer freed memory waits in its quarantine before it goes back to the
+    # system; without one, what is measured is the program's own release.
+    prelude='export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}quarantine_size_mb=0";'
     act=act_viewer_gives_memory_back
     expect=''
 }
