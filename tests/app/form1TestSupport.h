@@ -8,6 +8,7 @@
 #include "filelist/rememberedFiles.h"
 #include "support/modalWindow.h"
 #include "support/scriptedDialogs.h"
+#include "support/slowJpeg.h"
 #include "viewer/dlgView2a.h"
 #include "widgets/directoryList.h"
 #include "widgets/fileList.h"
@@ -16,7 +17,6 @@
 #include <QDeadlineTimer>
 #include <QFuture>
 #include <QImage>
-#include <QImageWriter>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -107,19 +107,7 @@ protected:
     }
 
     // A photo that takes a while to decode, so that it can be overtaken.
-    QString makeBigJpeg(const QString& name) {
-        QImage image(6000, 4000, QImage::Format_RGB32);
-        for (int y = 0; y < image.height(); ++y) {
-            auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-            for (int x = 0; x < image.width(); ++x)
-                line[x] = qRgb(x * 7 % 256, y * 5 % 256, (x ^ y) % 256);
-        }
-        const QString file = path(name);
-        QImageWriter writer(file, "jpeg");
-        writer.setProgressiveScanWrite(true);
-        EXPECT_TRUE(writer.write(image)) << file.toStdString();
-        return file;
-    }
+    QString makeBigJpeg(const QString& name) { return WriteSlowJpeg(path(name)); }
 
     // Runs `act`, which opens a modal window, and hands that window to `inside` once it is up;
     // `inside` must close it.

@@ -4,10 +4,10 @@
 #include "picture/pictureBuffers.h"
 #include "picture/pictureErrors.h"
 #include "support/errorOf.h"
+#include "support/slowJpeg.h"
 
 #include <QFile>
 #include <QImage>
-#include <QImageWriter>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -30,19 +30,7 @@ protected:
     }
 
     // A photo that takes a while to decode, so that it can be stopped half-way.
-    QString makeBigJpeg(const QString& name) {
-        QImage image(6000, 4000, QImage::Format_RGB32);
-        for (int y = 0; y < image.height(); ++y) {
-            auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-            for (int x = 0; x < image.width(); ++x)
-                line[x] = qRgb(x * 7 % 256, y * 5 % 256, (x ^ y) % 256);
-        }
-        const QString file = path(name);
-        QImageWriter writer(file, "jpeg");
-        writer.setProgressiveScanWrite(true);
-        EXPECT_TRUE(writer.write(image)) << file.toStdString();
-        return file;
-    }
+    QString makeBigJpeg(const QString& name) { return WriteSlowJpeg(path(name)); }
 
     PictureCache cache;
 
