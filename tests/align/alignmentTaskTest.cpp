@@ -28,11 +28,16 @@ void SettleRuns() {
     QCoreApplication::processEvents();
 }
 
-TEST(AlignmentTask, ReportsTheTransformOnceFromAnotherThread) {
+// A task with what it reports watched.
+class AlignmentTaskTest : public ::testing::Test {
+protected:
     const Pictures p;
     AlignmentTask task;
-    QSignalSpy aligned(&task, &AlignmentTask::aligned);
-    QSignalSpy refused(&task, &AlignmentTask::refused);
+    QSignalSpy aligned{&task, &AlignmentTask::aligned};
+    QSignalSpy refused{&task, &AlignmentTask::refused};
+};
+
+TEST_F(AlignmentTaskTest, ReportsTheTransformOnceFromAnotherThread) {
     task.start(p.photo, p.crop, QPointF(320, 240));
     EXPECT_TRUE(task.running());
     ASSERT_TRUE(aligned.wait(60000));
@@ -45,20 +50,13 @@ TEST(AlignmentTask, ReportsTheTransformOnceFromAnotherThread) {
     EXPECT_EQ(refused.count(), 0);
 }
 
-TEST(AlignmentTask, RefusesAFlatPair) {
-    const Pictures p;
-    AlignmentTask task;
-    QSignalSpy refused(&task, &AlignmentTask::refused);
+TEST_F(AlignmentTaskTest, RefusesAFlatPair) {
     task.start(p.flat, p.flat, QPointF(320, 240));
     ASSERT_TRUE(refused.wait(60000));
     EXPECT_FALSE(task.running());
 }
 
-TEST(AlignmentTask, ACancelledOrReplacedRunNeverReports) {
-    const Pictures p;
-    AlignmentTask task;
-    QSignalSpy aligned(&task, &AlignmentTask::aligned);
-    QSignalSpy refused(&task, &AlignmentTask::refused);
+TEST_F(AlignmentTaskTest, ACancelledOrReplacedRunNeverReports) {
     task.start(p.photo, p.crop, QPointF(320, 240));
     task.cancel();
     EXPECT_FALSE(task.running());
