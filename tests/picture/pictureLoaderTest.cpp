@@ -176,6 +176,17 @@ TEST_P(JpegDecodeTest, MatchesLibjpegsOwnDecode) {
     EXPECT_TRUE(SamePixels(actual, expected));
 }
 
+// At 1/8 a progressive file is decoded from the scans that scale needs: the DC scans, and every
+// scan of a component subsampled both ways. The case of a progressive file written with these
+// further options and previewed at 1/8.
+JpegCase OneEighthPreview(const char* name, const QStringList& cjpeg) {
+    return {name,
+            QStringList{"-progressive"} + cjpeg,
+            {"-scale", "1/8"},
+            ColourDepth::TrueColour,
+            QSize(10, 10)};
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Variants, JpegDecodeTest,
     ::testing::Values(
@@ -203,38 +214,12 @@ INSTANTIATE_TEST_SUITE_P(
         // 203x131 reduced to cover 60x20: 2/8 gives 51 wide, too narrow; 3/8 gives 77x50.
         JpegCase{
             "previewThreeEighths", {}, {"-scale", "3/8"}, ColourDepth::TrueColour, QSize(60, 20)},
-        // At 1/8 a progressive file is decoded from the scans that scale needs: the DC scans,
-        // and every scan of a component subsampled both ways.
-        JpegCase{"previewOneEighth",
-                 {"-progressive"},
-                 {"-scale", "1/8"},
-                 ColourDepth::TrueColour,
-                 QSize(10, 10)},
-        JpegCase{"previewOneEighth444",
-                 {"-progressive", "-sample", "1x1"},
-                 {"-scale", "1/8"},
-                 ColourDepth::TrueColour,
-                 QSize(10, 10)},
-        JpegCase{"previewOneEighth422",
-                 {"-progressive", "-sample", "2x1"},
-                 {"-scale", "1/8"},
-                 ColourDepth::TrueColour,
-                 QSize(10, 10)},
-        JpegCase{"previewOneEighthArithmetic",
-                 {"-progressive", "-arithmetic"},
-                 {"-scale", "1/8"},
-                 ColourDepth::TrueColour,
-                 QSize(10, 10)},
-        JpegCase{"previewOneEighthGreyscale",
-                 {"-progressive", "-grayscale"},
-                 {"-scale", "1/8"},
-                 ColourDepth::TrueColour,
-                 QSize(10, 10)},
-        JpegCase{"previewOneEighthRestartMarkers",
-                 {"-progressive", "-restart", "1"},
-                 {"-scale", "1/8"},
-                 ColourDepth::TrueColour,
-                 QSize(10, 10)},
+        OneEighthPreview("previewOneEighth", {}),
+        OneEighthPreview("previewOneEighth444", {"-sample", "1x1"}),
+        OneEighthPreview("previewOneEighth422", {"-sample", "2x1"}),
+        OneEighthPreview("previewOneEighthArithmetic", {"-arithmetic"}),
+        OneEighthPreview("previewOneEighthGreyscale", {"-grayscale"}),
+        OneEighthPreview("previewOneEighthRestartMarkers", {"-restart", "1"}),
         JpegCase{"previewTwoEighthsProgressive",
                  {"-progressive"},
                  {"-scale", "2/8"},
