@@ -95,15 +95,19 @@ void GiveBack(void* info) {
     TheSpares().give(static_cast<Buffer*>(info));
 }
 
-} // namespace
+void Forget(void* info) {
+    Spares::Free(static_cast<Buffer*>(info));
+}
 
-QImage NewPictureImage(int width, int height, QImage::Format format) {
+// A photo-sized picture on huge pages, its buffer taken from the spares and given back to them
+// when `kept`.
+QImage NewImage(int width, int height, QImage::Format format, bool kept) {
     const int depth = format == QImage::Format_Indexed8 ? 1 : 4;
     const qsizetype stride = (qsizetype(width) * depth + 3) & ~qsizetype(3);
     const qsizetype bytes = stride * height;
     if (bytes < kPooledFrom)
         return QImage(width, height, format);
-    Buffer* buffer = TheSpares().take(bytes);
+    Buffer* buffer = kept ? TheSpares().take(bytes) : nullptr;
     if (!buffer) {
         const qsizetype capacity = (bytes + kHugePage - 1) & ~(kHugePage - 1);
         void* memory = nullptr;
@@ -112,11 +116,21 @@ QImage NewPictureImage(int width, int height, QImage::Format format) {
         madvise(memory, std::size_t(capacity), MADV_HUGEPAGE); // a hint; plain pages work too
         buffer = new Buffer{memory, capacity};
     }
-    QImage image(static_cast<uchar*>(buffer->memory), width, height, stride, format, GiveBack,
-                 buffer);
+    QImage image(static_cast<uchar*>(buffer->memory), width, height, stride, format,
+                 kept ? GiveBack : Forget, buffer);
     if (image.isNull())
         Spares::Free(buffer);
     return image;
+}
+
+} // namespace
+
+QImage NewPictureImage(int width, int height, QImage::Format format) {
+    return NewImage(width, height, format, true);
+}
+
+QImage NewUnkeptPictureImage(int width, int height, QImage::Format format) {
+    return NewImage(width, height, format, false);
 }
 
 void ReleaseSpareBuffers() {

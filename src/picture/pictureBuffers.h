@@ -10,6 +10,11 @@
 // A picture of that size and format, its pixels left as they are; null when memory runs out.
 QImage NewPictureImage(int width, int height, QImage::Format format);
 
+// The same for a picture made once and not followed by another of its size, such as a reduction
+// of a photo: a photo-sized one is on huge pages too, but its buffer is freed when let go, so that
+// it never takes the place of the spare kept for the next photo.
+QImage NewUnkeptPictureImage(int width, int height, QImage::Format format);
+
 // Gives the kept buffers back to the system, when memory is wanted for something else.
 void ReleaseSpareBuffers();
 

@@ -1,32 +1,15 @@
 #include "picture/picturePyramid.h"
 
+#include "picture/pictureBuffers.h"
+
 #include <QPainter>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 
 namespace {
-
-// A level of a big photo is written once, page after page; huge pages save most of the kernel's
-// page faults, which on a virtual machine cost as much as the averaging.
-constexpr qsizetype HugePage = qsizetype(2) << 20;
-
-QImage NewLevel(int width, int height, QImage::Format format) {
-    const qsizetype stride = qsizetype(width) * 4;
-    const qsizetype bytes = stride * height;
-    if (bytes < 4 * HugePage)
-        return QImage(width, height, format);
-    void* buffer = nullptr;
-    if (posix_memalign(&buffer, HugePage, (bytes + HugePage - 1) & ~(HugePage - 1)) != 0)
-        return QImage();
-    madvise(buffer, bytes, MADV_HUGEPAGE); // a hint only
-    return QImage(static_cast<uchar*>(buffer), width, height, stride, format, std::free, buffer);
-}
 
 // The rounded mean of four pixels, each channel on its own: two channels at a time in 16-bit
 // lanes, where four 8-bit values and the rounding fit.
@@ -78,8 +61,10 @@ QImage PicturePyramid::HalfSize(const QImage& picture) {
         source.format() != QImage::Format_ARGB32_Premultiplied)
         source = source.convertToFormat(
             source.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
-    QImage half = NewLevel(std::max(1, source.width() / 2), std::max(1, source.height() / 2),
-                           source.format());
+    // A level of a big photo is written once, page after page: on huge pages it saves most of
+    // the kernel's page faults, which on a virtual machine cost as much as the averaging.
+    QImage half = NewUnkeptPictureImage(std::max(1, source.width() / 2),
+                                        std::max(1, source.height() / 2), source.format());
     if (half.isNull())
         return {};
     HalveRows(source, half, 0, half.height());

@@ -168,6 +168,10 @@ TEST(PictureBuffers, PhotoBufferLetGoIsTheNextPhotosBuffer) {
     EXPECT_NE(small.constBits(), first);
     ReleaseSpareBuffers();
     EXPECT_EQ(SpareBufferBytes(), 0);
+
+    // A photo-sized picture made once, such as a reduction, leaves no spare behind.
+    EXPECT_FALSE(NewUnkeptPictureImage(3000, 2000, QImage::Format_RGB32).isNull());
+    EXPECT_EQ(SpareBufferBytes(), 0);
 }
 
 } // namespace
