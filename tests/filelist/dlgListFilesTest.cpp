@@ -600,6 +600,70 @@ TEST_F(ListDialogTest, BigPhotoIsDecodedForThePanelOnly) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// Another copy of the program on the same store, and commands that arrive while it is read
+
+TEST_F(ListWithThreeFiles, ChangesOverAnotherCopysChangeLandOnTheFreshListOrAreTold) {
+    const QString changed = "Список изменён другой копией программы и прочитан заново.";
+    RememberedFiles other(store());
+    ASSERT_TRUE(other.load());
+    ASSERT_TRUE(other.remove(1));
+
+    // c.jpg moved up a row in the store; its note still reaches it.
+    dialogs.answerInput(QString("moved"));
+    doubleClickCell(2, 3);
+    EXPECT_TRUE(dialogs.messages().isEmpty());
+    EXPECT_EQ(storedColumn(1), QStringList({"b.jpg", "c.jpg"}));
+    EXPECT_EQ(storedColumn(3), QStringList({"note of b.jpg", "moved"}));
+
+    // A row the other copy removed cannot be deleted again: the user is told instead.
+    other.load();
+    other.remove(1);
+    clickCell(1, 1);
+    dialogs.answerConfirm(true);
+    dlg->N2->trigger();
+    EXPECT_EQ(dialogs.messages(), QStringList{changed});
+    EXPECT_EQ(storedColumn(1), QStringList({"c.jpg"}));
+    EXPECT_EQ(dlg->SG_Files->RowCount(), 2) << "the fresh list is shown";
+
+    // Rows the other copy added were never seen here: they are not cleared unasked.
+    other.add({path(""), "theirs.jpg", 1, {}});
+    dialogs.answerConfirm(true);
+    dialogs.answerConfirm(true);
+    dlg->N5->trigger();
+    EXPECT_EQ(dialogs.messages(), QStringList({changed, changed}));
+    EXPECT_EQ(storedColumn(1), QStringList({"c.jpg", "theirs.jpg"}));
+    EXPECT_EQ(dlg->SG_Files->RowCount(), 3);
+}
+
+TEST_F(ListWithThreeFiles, CommandsWhileTheListIsReadAreRefusedQuietlyAndNothingIsLost) {
+    const QByteArray before = storeBytes();
+    const QString d = makeJpeg("d.jpg");
+    bool ran = false;
+    QTimer::singleShot(0, dlg.get(), [&] {
+        ran = true;
+        ASSERT_TRUE(model->busy());
+        QString nested = d;
+        EXPECT_EQ(dlg->AddFileToList(nested), 0);
+        EXPECT_FALSE(dlg->ShowList());
+        dialogs.answerConfirm(true);
+        dlg->N2->trigger();
+        dialogs.answerConfirm(true);
+        dialogs.answerConfirm(true);
+        dlg->N5->trigger();
+        dialogs.answerInput(QString("nested note"));
+        dlg->SG_FilesDblClick();
+    });
+    dlg->LoadList();
+    ASSERT_TRUE(ran) << "the grid let no events run while reading";
+    EXPECT_FALSE(model->busy());
+    EXPECT_TRUE(dialogs.messages().isEmpty());
+    EXPECT_TRUE(dialogs.errors().isEmpty());
+    EXPECT_EQ(storeBytes(), before);
+    EXPECT_EQ(dlg->SG_Files->RowCount(), 4);
+    EXPECT_EQ(storedColumn(1), QStringList({"a.jpg", "b.jpg", "c.jpg"}));
+}
+
+// ---------------------------------------------------------------------------------------------
 // A store that cannot be written
 
 TEST_F(ListWithThreeFiles, UnwritableStoreIsReportedTheOldOneKeptAndTheCommandStops) {
