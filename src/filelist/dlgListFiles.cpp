@@ -52,6 +52,17 @@ constexpr int NoteMaxLength = 255;
 const QChar HeightChar(0x0419); // "Й"
 const QChar WidthChar(0x0430);  // "а"
 
+// False for a change refused while the list is being read or written, which ends the command
+// quietly: it came in between the grid's columns, over a half-read list. Tells the user when
+// another copy's change stood in the way.
+bool MadeOrTold(Dialogs& dialogs, RememberedFiles::Change change) {
+    if (change == RememberedFiles::Change::Refused)
+        return false;
+    if (change == RememberedFiles::Change::Stale)
+        dialogs.message(ChangedText);
+    return true;
+}
+
 } // namespace
 
 TDlg_ListFiles::TDlg_ListFiles(Dialogs& dialogs, RememberedFiles& files, QWidget* parent)
@@ -393,12 +404,12 @@ void TDlg_ListFiles::SG_FilesDblClick() {
         return;
     std::optional<QString> note = m_dialogs.inputText(
         NoteCaption, NotePrompt, Trimmed(m_files.file(row).note), NoteMaxLength);
-    if (!note || m_files.busy())
+    if (!note)
         return;
     QString text = note->left(NoteMaxLength);
     TrimSpaces(text);
-    if (!m_files.setNote(row, text))
-        m_dialogs.message(ChangedText);
+    if (!MadeOrTold(m_dialogs, m_files.setNote(row, text)))
+        return;
     fitList();
 }
 
@@ -415,10 +426,8 @@ void TDlg_ListFiles::N2Click() {
     if (!Trimmed(SG_Files->Cells(Column::NameCol, row)).isEmpty() &&
         !m_dialogs.confirm(QStringLiteral("Вы желаете удалить эту строку ?")))
         return;
-    if (m_files.busy())
+    if (!MadeOrTold(m_dialogs, m_files.remove(row)))
         return;
-    if (!m_files.remove(row))
-        m_dialogs.message(ChangedText);
     fitList();
     hidePreview();
     PanelIm->setCaption(IdleCaption);
@@ -432,9 +441,7 @@ void TDlg_ListFiles::N5Click() {
         return;
     if (!m_dialogs.confirm(QStringLiteral("Последний раз спрашивю. Очистить ВЕСЬ список ?")))
         return;
-    if (m_files.busy())
+    if (!MadeOrTold(m_dialogs, m_files.clear()))
         return;
-    if (!m_files.clear())
-        m_dialogs.message(ChangedText);
     fitList();
 }

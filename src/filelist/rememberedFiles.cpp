@@ -163,42 +163,42 @@ int RememberedFiles::freshRowOf(int row) {
     return -1;
 }
 
-bool RememberedFiles::remove(int row) {
+RememberedFiles::Change RememberedFiles::remove(int row) {
     if (m_busy)
-        return false;
+        return Change::Refused;
     row = freshRowOf(row);
     if (row < 0)
-        return false;
+        return Change::Stale;
     if (m_grid->RowCount() > 2)
         GridDeleteRow(m_grid.get(), row);
     else
         m_grid->clearRow(row);
     save();
-    return true;
+    return Change::Made;
 }
 
-bool RememberedFiles::clear() {
+RememberedFiles::Change RememberedFiles::clear() {
     if (m_busy)
-        return false;
+        return Change::Refused;
     // Rows the other copy added were never seen here: they are not cleared unasked.
     if (!(stampNow() == m_stamp)) {
         load();
-        return false;
+        return Change::Stale;
     }
     setEmpty();
     save();
-    return true;
+    return Change::Made;
 }
 
-bool RememberedFiles::setNote(int row, const QString& note) {
+RememberedFiles::Change RememberedFiles::setNote(int row, const QString& note) {
     if (m_busy)
-        return false;
+        return Change::Refused;
     row = freshRowOf(row);
     if (row < 0)
-        return false;
+        return Change::Stale;
     m_grid->setCells(NoteCol, row, EncodeStoreCell(note));
     save();
-    return true;
+    return Change::Made;
 }
 
 bool RememberedFiles::isFileRow(int row) const {

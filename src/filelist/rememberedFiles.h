@@ -60,6 +60,13 @@ public:
     // every change asked for meanwhile is refused.
     bool busy() const { return m_busy; }
 
+    // What became of a change asked for.
+    enum class Change {
+        Made,    // and saved
+        Stale,   // another copy changed the store since: the fresh list is here, unchanged
+        Refused, // asked for while busy: nothing was done
+    };
+
     // The empty list: the header row and one empty row.
     void setEmpty();
 
@@ -68,14 +75,13 @@ public:
     int add(const RememberedFile& file);
     // The changes below act on the list as last read. When another copy of the program changed
     // the store since, the list is read again and the change made on the same file's row there;
-    // false when that row is gone (or, for clear, always), the list then being the fresh one
-    // unchanged. Also false, doing nothing, while busy.
+    // Stale when that row is gone (or, for clear, always).
     // Removes a file row, the rows below it moving up, and saves; the only file row is cleared.
-    bool remove(int row);
+    Change remove(int row);
     // Empties the list and saves.
-    bool clear();
+    Change clear();
     // Sets a row's note and saves.
-    bool setNote(int row, const QString& note);
+    Change setNote(int row, const QString& note);
 
     // True for a row below the header whose file name is not blank.
     bool isFileRow(int row) const;

@@ -606,7 +606,7 @@ TEST_F(ListWithThreeFiles, ChangesOverAnotherCopysChangeLandOnTheFreshListOrAreT
     const QString changed = "Список изменён другой копией программы и прочитан заново.";
     RememberedFiles other(store());
     ASSERT_TRUE(other.load());
-    ASSERT_TRUE(other.remove(1));
+    ASSERT_EQ(other.remove(1), RememberedFiles::Change::Made);
 
     // c.jpg moved up a row in the store; its note still reaches it.
     dialogs.answerInput(QString("moved"));

@@ -15,7 +15,23 @@
 
 #include <functional>
 
+void PrintTo(RememberedFiles::Change change, std::ostream* os) {
+    switch (change) {
+    case RememberedFiles::Change::Made:
+        *os << "Made";
+        break;
+    case RememberedFiles::Change::Stale:
+        *os << "Stale";
+        break;
+    case RememberedFiles::Change::Refused:
+        *os << "Refused";
+        break;
+    }
+}
+
 namespace {
+
+using Change = RememberedFiles::Change;
 
 class RememberedFilesTest : public ::testing::Test {
 protected:
@@ -307,14 +323,14 @@ protected:
 };
 
 TEST_F(TwoCopies, RemovingARowKeepsTheOtherCopysRow) {
-    EXPECT_TRUE(mine.remove(2));
+    EXPECT_EQ(mine.remove(2), Change::Made);
     EXPECT_EQ(storedNames(), QStringList({QStringLiteral("a.jpg"), QStringLiteral("c.jpg"),
                                           QStringLiteral("theirs.jpg")}));
 }
 
 TEST_F(TwoCopies, NoteGoesToTheSameFilesRowInTheFreshList) {
     other.remove(1); // and a row above moved up
-    EXPECT_TRUE(mine.setNote(3, QStringLiteral("mine")));
+    EXPECT_EQ(mine.setNote(3, QStringLiteral("mine")), Change::Made);
     RememberedFiles fresh(store());
     ASSERT_TRUE(fresh.load());
     EXPECT_EQ(fresh.file(2).name, QStringLiteral("c.jpg"));
@@ -328,17 +344,17 @@ TEST_F(TwoCopies, ChangeToARowTheOtherCopyRemovedIsRefusedAndTheFreshListShown) 
     third.remove(4); // the other copy's row, which `mine` never saw
     other.load();
     other.remove(2);
-    EXPECT_FALSE(mine.remove(2));
-    EXPECT_FALSE(third.setNote(2, QStringLiteral("lost")));
+    EXPECT_EQ(mine.remove(2), Change::Stale);
+    EXPECT_EQ(third.setNote(2, QStringLiteral("lost")), Change::Stale);
     EXPECT_EQ(mine.grid().RowCount(), 3);
     EXPECT_EQ(mine.file(2).name, QStringLiteral("c.jpg"));
     EXPECT_EQ(storedNames(), QStringList({QStringLiteral("a.jpg"), QStringLiteral("c.jpg")}));
 }
 
 TEST_F(TwoCopies, ClearingIsRefusedWhileTheOtherCopysRowsAreUnseen) {
-    EXPECT_FALSE(mine.clear());
+    EXPECT_EQ(mine.clear(), Change::Stale);
     EXPECT_EQ(storedNames().size(), 4);
-    EXPECT_TRUE(mine.clear()) << "once seen, the list may be cleared";
+    EXPECT_EQ(mine.clear(), Change::Made) << "once seen, the list may be cleared";
     EXPECT_EQ(storedNames(), QStringList{QString()});
 }
 
@@ -352,7 +368,7 @@ TEST_F(RememberedFilesTest, ChangesAskedForWhileTheStoreIsReadAreRefusedAndNothi
     const QByteArray stored = ReadAll(store());
 
     int nestedAdd = 0;
-    bool nestedRemove = true, nestedClear = true;
+    Change nestedRemove = Change::Made, nestedClear = Change::Made;
     QTimer::singleShot(0, [&] {
         EXPECT_TRUE(files.busy());
         nestedAdd = files.add(file(QStringLiteral("nested.jpg"), 1));
@@ -361,8 +377,8 @@ TEST_F(RememberedFilesTest, ChangesAskedForWhileTheStoreIsReadAreRefusedAndNothi
     });
     ASSERT_TRUE(files.load());
     EXPECT_EQ(nestedAdd, -1);
-    EXPECT_FALSE(nestedRemove);
-    EXPECT_FALSE(nestedClear);
+    EXPECT_EQ(nestedRemove, Change::Refused);
+    EXPECT_EQ(nestedClear, Change::Refused);
     EXPECT_FALSE(files.busy());
     EXPECT_EQ(ReadAll(store()), stored);
     EXPECT_EQ(files.grid().RowCount(), 201);
