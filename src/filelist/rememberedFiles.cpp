@@ -8,25 +8,9 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopedValueRollback>
 
 #include <sys/stat.h>
-
-namespace {
-
-// Sets the flag for as long as it lives.
-class BusyScope {
-public:
-    explicit BusyScope(bool& busy)
-        : m_busy(busy) {
-        m_busy = true;
-    }
-    ~BusyScope() { m_busy = false; }
-
-private:
-    bool& m_busy;
-};
-
-} // namespace
 
 bool RememberedFiles::Stamp::operator==(const Stamp& other) const {
     return exists == other.exists && device == other.device && inode == other.inode &&
@@ -82,7 +66,7 @@ bool RememberedFiles::readStore() {
 }
 
 bool RememberedFiles::load() {
-    BusyScope busy(m_busy);
+    const QScopedValueRollback<bool> busy(m_busy, true);
     m_stamp = stampNow();
     if (readStore()) {
         m_unreadable = false;
@@ -123,7 +107,7 @@ void RememberedFiles::keepAsideOrRefuse() {
 }
 
 void RememberedFiles::save() {
-    BusyScope busy(m_busy);
+    const QScopedValueRollback<bool> busy(m_busy, true);
     keepAsideOrRefuse();
     GridSaveToFile(m_grid.get(), m_storePath, true);
     m_stamp = stampNow();
