@@ -153,6 +153,38 @@ QByteArray withoutUtf16(const QByteArray& bytes) {
     return text.toUtf8();
 }
 
+// The bytes the store's header and lines are read from: UTF-16 as UTF-8, and nothing from the
+// first NUL byte on. Otherwise a header value could carry the NUL (a font name, say), the next
+// save would write it into the header, and the store written then would lose every column block
+// on loading.
+QByteArray storeBytes(QByteArray bytes) {
+    bytes = withoutUtf16(bytes);
+    const qsizetype nul = bytes.indexOf('\0');
+    if (nul >= 0)
+        bytes.truncate(nul);
+    return bytes;
+}
+
+// The lines of bytes storeBytes prepared.
+QStringList linesOf(const QByteArray& bytes) {
+    // The same choice between UTF-8 and code page 1251 as the header's INI reading makes.
+    const QString text = DecodeUtf8Or1251(bytes);
+    QStringList lines;
+    qsizetype start = 0;
+    const qsizetype size = text.size();
+    while (start < size) {
+        qsizetype end = start;
+        while (end < size && text.at(end) != QLatin1Char('\r') && text.at(end) != QLatin1Char('\n'))
+            ++end;
+        lines.append(text.mid(start, end - start));
+        if (end + 1 < size && text.at(end) == QLatin1Char('\r') &&
+            text.at(end + 1) == QLatin1Char('\n'))
+            ++end;
+        start = end + 1;
+    }
+    return lines;
+}
+
 } // namespace
 
 QString EncodeStoreCell(const QString& text) {
@@ -358,14 +390,8 @@ bool GridLoadFromFile(StringGrid* grid, QString fileName) {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    QByteArray bytes = withoutUtf16(file.readAll());
+    const QByteArray bytes = storeBytes(file.readAll());
     file.close();
-    // A NUL byte ends the store for the header as well as for the column blocks. Otherwise a
-    // header value could carry the NUL (a font name, say), the next save would write it into the
-    // header, and the store written then would lose every column block on loading.
-    const qsizetype nul = bytes.indexOf('\0');
-    if (nul >= 0)
-        bytes.truncate(nul);
 
     const IniFile ini = IniFile::parse(bytes);
     if (ini.readText(CommonSection, QStringLiteral("ItsMe"), {}) != Signature)
@@ -404,7 +430,7 @@ bool GridLoadFromFile(StringGrid* grid, QString fileName) {
     if (rowHeight > 0)
         grid->setDefaultRowHeight(rowHeight);
 
-    const QStringList lines = GridStoreLines(bytes);
+    const QStringList lines = linesOf(bytes);
     const ColumnBlocks blocks(lines, cols);
     QStringList body;
     for (int col = 0; col < cols; ++col) {
@@ -446,25 +472,6 @@ bool ExtractSection(QString name, QStringList* lines) {
     return true;
 }
 
-QStringList GridStoreLines(QByteArray bytes) {
-    bytes = withoutUtf16(bytes);
-    const qsizetype nul = bytes.indexOf('\0');
-    if (nul >= 0)
-        bytes.truncate(nul);
-    // The same choice between UTF-8 and code page 1251 as the header's INI reading makes.
-    const QString text = DecodeUtf8Or1251(bytes);
-    QStringList lines;
-    qsizetype start = 0;
-    const qsizetype size = text.size();
-    while (start < size) {
-        qsizetype end = start;
-        while (end < size && text.at(end) != QLatin1Char('\r') && text.at(end) != QLatin1Char('\n'))
-            ++end;
-        lines.append(text.mid(start, end - start));
-        if (end + 1 < size && text.at(end) == QLatin1Char('\r') &&
-            text.at(end + 1) == QLatin1Char('\n'))
-            ++end;
-        start = end + 1;
-    }
-    return lines;
+QStringList GridStoreLines(const QByteArray& bytes) {
+    return linesOf(storeBytes(bytes));
 }
