@@ -3,11 +3,15 @@
 //   error;
 //   - a column received other texts than ExtractSection cuts for it from the same lines;
 //   - an accepted store does not come back the same after saving it again and loading the copy;
-//   - ExtractSection gives anything but the lines after a header, up to the next column block.
+//   - ExtractSection gives anything but the lines after a header, up to the next column block;
+//   - the loader's piecewise reading, in pieces small enough to end inside every kind of
+//     sequence, splits other lines or chooses another encoding than the whole bytes give.
 #include "grid/gridStore.h"
+#include "grid/storeLineReader.h"
 #include "grid/stringGrid.h"
 #include "util/errors.h"
 
+#include <QBuffer>
 #include <QByteArray>
 #include <QFile>
 #include <QGuiApplication>
@@ -73,6 +77,25 @@ void checkExtract(const QStringList& lines, const QString& name) {
     check(end == lines.size() || lines.at(end).startsWith(QLatin1String("[~~-^v-~COL_")));
 }
 
+void checkPiecewise(const QByteArray& bytes, const QStringList& lines, qsizetype chunkBytes) {
+    QBuffer buffer;
+    buffer.setData(bytes);
+    check(buffer.open(QIODevice::ReadOnly));
+    StoreLineReader reader(buffer, chunkBytes);
+    QList<QByteArray> raw;
+    QByteArray line;
+    bool cut = false;
+    while (reader.next(line, cut)) {
+        if (cut)
+            return; // a line past the limit is meant to differ
+        raw.append(line);
+    }
+    check(raw.size() == lines.size());
+    StoreLineDecoder decode(reader.utf8());
+    for (qsizetype i = 0; i < raw.size(); ++i)
+        check(decode(raw.at(i), i == 0) == lines.at(i));
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
@@ -93,6 +116,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const QString& line : lines)
         check(!line.contains(QLatin1Char('\r')) && !line.contains(QLatin1Char('\n')) &&
               !line.contains(QChar(0)));
+    checkPiecewise(bytes, lines, 1);
+    checkPiecewise(bytes, lines, 3);
     checkExtract(lines, QStringLiteral("~~-^v-~COL_0"));
     checkExtract(lines, QStringLiteral("~~-^v-~COL_1"));
     checkExtract(lines, QStringLiteral("~~~COMMON"));

@@ -2,8 +2,9 @@
 """Writes the starting corpora of the loader's fuzz targets: small JPEGs of every kind the
 decoder handles (through cjpeg and jpegtran, and ImageMagick for CMYK) and small WMF and EMF files using the common records.
 Every file starts with the target's selector byte (see fuzzJpeg.cpp, fuzzMetafile.cpp).
+The list stores have no selector byte: the store fuzzer reads the whole input as a store.
 
-    python3 makeSeeds.py <output folder>   # writes <output>/jpeg and <output>/metafile
+    python3 makeSeeds.py <output folder>   # writes <output>/jpeg, <output>/metafile, <output>/store
 """
 import os
 import struct
@@ -191,8 +192,45 @@ def emf_seeds():
     return {"drawing": emf(records, 4), "small": emf(records[:7], 3)}
 
 
+def store(columns, encoding="cp1251", header_lines=()):
+    """A list store holding the given columns (row 0 first), CR LF after each line."""
+    rows = max(len(column) for column in columns)
+    lines = ["[~~~COMMON]", "ItsMe=~9977553311", "FileName=/opt/pairview/ListFiles.dat",
+             "FontName=MS Sans Serif", "FontSize=8", "ColCount=%d" % len(columns),
+             "RowCount=%d" % rows, "FixedCols=1", "FixedRows=1", "DefaultRowHeight=18"]
+    lines += ["COL_%d=%d" % (i, 30 + 6 * i) for i in range(len(columns))]
+    lines += list(header_lines) + [""]
+    for i, column in enumerate(columns):
+        lines += ["[~~-^v-~COL_%d]" % i] + column + [""]
+    return "".join(line + "\r\n" for line in lines).encode(encoding)
+
+
+def store_seeds():
+    header = ["Nп/п", "Файл", "Размер", "Примечание", "Папка"]
+    files = [["1", "a.jpg", "52114", "кот", "/home/user/Фото/"],
+             ["2", "b.jpg", "48770", "", "/home/user/Фото/"]]
+    columns = [list(column) for column in zip(header, *files)]
+    escaped = [list(column) for column in zip(header, ["1", "a\u241bnb.jpg", "7",
+                                                       "\u241b[~~-^v-~COL_1]", "/tmp/x\u241b\u241b/"])]
+    return {
+        "list1251": store(columns),
+        "listUtf8": store(columns, "utf-8") + "😀".encode("utf-8"),
+        "listMarkedUtf8": b"\xef\xbb\xbf" + store(columns, "utf-8"),
+        "listUtf16": store(columns, "utf-16"),
+        "listUtf16be": b"\xfe\xff" + store(columns, "utf-16-be"),
+        "escapedCells": store(escaped, "utf-8"),
+        "twoColumns": store([["Файл", "a.jpg"], ["Заметка", "кот"]]),
+        "headerKeysTwice": store(columns, header_lines=["ColCount=2", "itsme=other", "COL_0=5"]),
+        "fixedOutOfRange": store(columns).replace(b"FixedRows=1", b"FixedRows=3"),
+    }
+
+
 def main():
     out = sys.argv[1]
+    os.makedirs(os.path.join(out, "store"), exist_ok=True)
+    for name, data in store_seeds().items():
+        with open(os.path.join(out, "store", name + ".dat"), "wb") as f:
+            f.write(data)
     os.makedirs(os.path.join(out, "jpeg"), exist_ok=True)
     os.makedirs(os.path.join(out, "metafile"), exist_ok=True)
     jpeg_seeds(os.path.join(out, "jpeg"))

@@ -1,5 +1,6 @@
 #include "grid/gridStore.h"
 
+#include "grid/storeLineReader.h"
 #include "grid/stringGrid.h"
 #include "util/errors.h"
 #include "util/iniFile.h"
@@ -9,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QSet>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
@@ -23,6 +25,8 @@ const QString Signature = QStringLiteral("~9977553311");
 const QString DefaultFontName = QStringLiteral("MS Sans Serif");
 constexpr int DefaultFontSize = 8;
 const QLatin1String LineEnd("\r\n");
+const QByteArray Utf8Mark("\xEF\xBB\xBF");
+const QByteArray ColumnHeaderBytes("[~~-^v-~COL_");
 
 QString columnSectionName(int col) {
     return GridColumnHeaderStart.mid(1) + QString::number(col);
@@ -101,44 +105,6 @@ QString storeText(StringGrid* grid, const QString& fileName) {
     return text;
 }
 
-// Where each column block starts, found in one pass; the same blocks ExtractSection would cut
-// from a copy of the lines for every column.
-struct ColumnBlocks {
-    std::vector<qsizetype> firstHeader; // per column: line of its first "[~~-^v-~COL_n]", or -1
-    std::vector<qsizetype> blockStarts; // every line that begins like a column header, in order
-
-    ColumnBlocks(const QStringList& lines, int cols)
-        : firstHeader(cols, -1) {
-        const qsizetype prefix = GridColumnHeaderStart.size();
-        for (qsizetype i = 0; i < lines.size(); ++i) {
-            const QString& line = lines.at(i);
-            if (!line.startsWith(GridColumnHeaderStart))
-                continue;
-            blockStarts.push_back(i);
-            if (!line.endsWith(QLatin1Char(']')))
-                continue;
-            const QStringView digits = QStringView(line).sliced(prefix, line.size() - prefix - 1);
-            bool ok = false;
-            const int col = digits.toInt(&ok);
-            // Only the header exactly as written for that column: no sign, no leading zero.
-            if (ok && col >= 0 && col < cols && firstHeader[col] < 0 &&
-                digits == QString::number(col))
-                firstHeader[col] = i;
-        }
-    }
-
-    // The body of a column's block, as ExtractSection gives it; false when ExtractSection would.
-    bool body(const QStringList& lines, int col, QStringList& result) const {
-        const qsizetype header = firstHeader[col];
-        if (header < 0 || header + 1 >= lines.size())
-            return false;
-        const auto next = std::upper_bound(blockStarts.begin(), blockStarts.end(), header);
-        const qsizetype end = next == blockStarts.end() ? lines.size() : *next;
-        result = lines.mid(header + 1, end - header - 1);
-        return true;
-    }
-};
-
 const QChar EscapeMark(0x241B); // "␛"
 
 // A store saved by an editor in UTF-16 (always with its byte-order mark) is the same store; it
@@ -183,6 +149,224 @@ QStringList linesOf(const QByteArray& bytes) {
         start = end + 1;
     }
     return lines;
+}
+
+bool isIniBlank(char byte) {
+    return byte == ' ' || byte == '\t';
+}
+
+QByteArrayView trimIniBlanks(QByteArrayView text) {
+    while (!text.isEmpty() && isIniBlank(text.front()))
+        text = text.sliced(1);
+    while (!text.isEmpty() && isIniBlank(text.back()))
+        text.chop(1);
+    return text;
+}
+
+bool isAscii(QByteArrayView text) {
+    return std::all_of(text.begin(), text.end(), [](char byte) { return uchar(byte) < 0x80; });
+}
+
+// The header keys the loader asks for, folded as the INI reading folds them.
+bool isHeaderKey(const QString& folded) {
+    static const QStringList keys = {
+        QStringLiteral("itsme"),     QStringLiteral("fontname"),        QStringLiteral("fontsize"),
+        QStringLiteral("colcount"),  QStringLiteral("rowcount"),        QStringLiteral("fixedcols"),
+        QStringLiteral("fixedrows"), QStringLiteral("defaultrowheight")};
+    if (keys.contains(folded))
+        return true;
+    if (!folded.startsWith(QLatin1String("col_")))
+        return false;
+    bool ok = false;
+    const int col = QStringView(folded).sliced(4).toInt(&ok);
+    return ok && col >= 0 && col < MaxStoreCols && folded.sliced(4) == QString::number(col);
+}
+
+// The lines of the store's header section, as few as the loader needs: the lines of the first
+// "[~~~COMMON]" section (the one the INI reading takes) whose key is one the loader asks for, each
+// the first of its key. The key's folding can depend on the encoding, which is known only once
+// the whole store has been read, so a line is kept when it is wanted in either.
+class HeaderLines {
+public:
+    void feed(const QByteArray& line, bool cut) {
+        if (m_state == State::After)
+            return;
+        // A line longer than the reader hands over could be a section header or a key.
+        if (cut) {
+            m_tooLong = true;
+            return;
+        }
+        const QByteArrayView trimmed = trimIniBlanks(line);
+        if (trimmed.startsWith('[')) {
+            const qsizetype close = trimmed.lastIndexOf(']');
+            if (close < 0)
+                return;
+            if (m_state == State::In) {
+                m_state = State::After;
+            } else {
+                // No character outside ASCII folds to one of the name's.
+                const QByteArrayView name = trimIniBlanks(trimmed.sliced(1, close - 1));
+                if (name.compare(CommonSectionBytes, Qt::CaseInsensitive) == 0)
+                    m_state = State::In;
+            }
+            return;
+        }
+        if (m_state != State::In)
+            return;
+        const qsizetype equals = trimmed.indexOf('=');
+        if (equals <= 0)
+            return;
+        const QByteArrayView key = trimIniBlanks(trimmed.first(equals));
+        // Every key asked for is short, even with characters that fold into it ("ſ" for "s").
+        if (key.isEmpty() || key.size() > 64)
+            return;
+        bool wanted = false;
+        if (isAscii(key)) {
+            wanted = keep(QString::fromLatin1(key).toLower(), m_asciiKeys);
+        } else {
+            wanted = keep(m_utf8(key, false).toCaseFolded(), m_utf8Keys);
+            wanted = keep(m_cp1251(key, false).toCaseFolded(), m_cp1251Keys) || wanted;
+        }
+        if (wanted)
+            m_lines.append(line);
+    }
+
+    bool tooLong() const { return m_tooLong; }
+
+    // The section parsed, its lines decoded as the store's lines are.
+    IniFile parse(bool utf8) const {
+        StoreLineDecoder decode(utf8);
+        QString text = QLatin1Char('[') + CommonSection + QLatin1String("]\n");
+        for (const QByteArray& line : m_lines)
+            text += decode(line, false) + QLatin1Char('\n');
+        return IniFile::parse(text.toUtf8());
+    }
+
+private:
+    enum class State { Before, In, After };
+    static constexpr QByteArrayView CommonSectionBytes{"~~~COMMON"};
+
+    // True for a key asked for and not seen before in that reading.
+    static bool keep(const QString& folded, QSet<QString>& seen) {
+        if (!isHeaderKey(folded) || seen.contains(folded))
+            return false;
+        seen.insert(folded);
+        return true;
+    }
+
+    State m_state{State::Before};
+    bool m_tooLong{false};
+    QList<QByteArray> m_lines;
+    QSet<QString> m_asciiKeys, m_utf8Keys, m_cp1251Keys;
+    StoreLineDecoder m_utf8{true}, m_cp1251{false};
+};
+
+// Runs waiting events every few megabytes, so that a large store leaves the window alive.
+class ReadProgress {
+public:
+    explicit ReadProgress(const StoreLineReader& reader)
+        : m_reader(reader) {}
+    void check() {
+        if (m_reader.bytesRead() < m_next)
+            return;
+        m_next = m_reader.bytesRead() + EventsEvery;
+        processPendingEvents();
+    }
+
+private:
+    static constexpr qint64 EventsEvery = 8 * 1024 * 1024;
+    const StoreLineReader& m_reader;
+    qint64 m_next{EventsEvery};
+};
+
+// The column a line opens when it is that column's block header exactly as written, or -1.
+int columnOfHeader(QByteArrayView line, int cols) {
+    const QByteArrayView start = ColumnHeaderBytes;
+    if (!line.startsWith(start) || !line.endsWith(']'))
+        return -1;
+    const QByteArrayView digits = line.sliced(start.size(), line.size() - start.size() - 1);
+    // No sign, no leading zero.
+    if (digits.isEmpty() || digits.size() > 9 || (digits.size() > 1 && digits.front() == '0') ||
+        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return -1;
+    const int col = digits.toInt();
+    return col < cols ? col : -1;
+}
+
+// The header of a store: its section's lines, the encoding of the whole store, and whether it
+// can be read at all.
+struct StoreHeader {
+    bool readable{false};
+    bool utf8{false};
+    IniFile ini;
+};
+
+StoreHeader readHeader(QIODevice& file) {
+    StoreLineReader reader(file);
+    ReadProgress progress(reader);
+    // The lines as a UTF-8 reading sees them (a mark at the start skipped) and as a code page
+    // 1251 reading does; they differ only in a first line that starts with the mark.
+    HeaderLines asUtf8, as1251;
+    bool marked = false;
+    QByteArray line;
+    bool cut = false;
+    if (reader.next(line, cut)) {
+        marked = line.startsWith(Utf8Mark);
+        as1251.feed(line, cut);
+        asUtf8.feed(marked ? line.sliced(Utf8Mark.size()) : line, cut);
+    }
+    while (reader.next(line, cut)) {
+        asUtf8.feed(line, cut);
+        if (marked)
+            as1251.feed(line, cut);
+        progress.check();
+    }
+    StoreHeader header;
+    header.utf8 = reader.utf8();
+    const HeaderLines& lines = header.utf8 || !marked ? asUtf8 : as1251;
+    header.readable = !lines.tooLong();
+    if (header.readable)
+        header.ini = lines.parse(header.utf8);
+    return header;
+}
+
+// The texts of the column blocks, each up to `rows` lines; nothing when a cell is longer than a
+// line may be or the cells together would exceed MaxStoreTextBytes.
+std::optional<std::vector<QStringList>> readColumns(QIODevice& file, bool utf8, int cols,
+                                                    int rows) {
+    StoreLineReader reader(file);
+    ReadProgress progress(reader);
+    StoreLineDecoder decode(utf8);
+    std::vector<QStringList> columns(cols);
+    std::vector<bool> seen(cols, false);
+    int current = -1; // the column whose block the lines belong to, or -1
+    qint64 textBytes = 0;
+    QByteArray line;
+    bool cut = false;
+    bool first = true;
+    while (reader.next(line, cut)) {
+        progress.check();
+        QByteArrayView view = line;
+        if (first && utf8 && view.startsWith(Utf8Mark))
+            view = view.sliced(Utf8Mark.size());
+        first = false;
+        if (view.startsWith(ColumnHeaderBytes)) {
+            // Only the first block of a column counts; any block header ends the one before.
+            current = columnOfHeader(view, cols);
+            if (current >= 0 && seen[current])
+                current = -1;
+            if (current >= 0)
+                seen[current] = true;
+            continue;
+        }
+        if (current < 0 || columns[current].size() >= rows)
+            continue;
+        textBytes += view.size();
+        if (cut || textBytes > MaxStoreTextBytes)
+            return std::nullopt;
+        columns[current].append(decode(view, false));
+    }
+    return columns;
 }
 
 } // namespace
@@ -385,15 +569,17 @@ bool GridLoadFromFile(StringGrid* grid, QString fileName) {
     TrimSpaces(fileName);
     if (fileName.isEmpty() || !QFileInfo(fileName).isFile())
         return false;
-    // Read once: the header keys and the column blocks come from the same bytes. A file that
-    // cannot be read has no signature as far as the header is concerned.
+    // Read twice, a piece at a time: first the header and the encoding (which depends on every
+    // byte), then the column blocks as far as the counts reach. Whatever else the file holds
+    // costs reading time but no memory. A file that cannot be read has no signature as far as the
+    // header is concerned.
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    const QByteArray bytes = storeBytes(file.readAll());
-    file.close();
-
-    const IniFile ini = IniFile::parse(bytes);
+    const StoreHeader header = readHeader(file);
+    if (!header.readable)
+        return false;
+    const IniFile& ini = header.ini;
     if (ini.readText(CommonSection, QStringLiteral("ItsMe"), {}) != Signature)
         return false;
     auto readInt = [&ini](const QString& key, int defaultValue) {
@@ -407,6 +593,12 @@ bool GridLoadFromFile(StringGrid* grid, QString fileName) {
     if (cols <= 0 || rows <= 0)
         return false;
     if (cols > MaxStoreCols || rows > MaxStoreRows || qint64(cols) * rows > MaxStoreCells)
+        return false;
+    if (!file.seek(0))
+        return false;
+    std::optional<std::vector<QStringList>> columns = readColumns(file, header.utf8, cols, rows);
+    file.close();
+    if (!columns)
         return false;
 
     // The final cells are the same in either order; shrinking first keeps a grid of many rows
@@ -430,13 +622,11 @@ bool GridLoadFromFile(StringGrid* grid, QString fileName) {
     if (rowHeight > 0)
         grid->setDefaultRowHeight(rowHeight);
 
-    const QStringList lines = linesOf(bytes);
-    const ColumnBlocks blocks(lines, cols);
-    QStringList body;
     for (int col = 0; col < cols; ++col) {
-        if (!blocks.body(lines, col, body))
-            continue;
-        grid->setCols(col, body);
+        QStringList& texts = (*columns)[col];
+        if (!texts.isEmpty())
+            grid->setCols(col, texts);
+        texts = QStringList(); // the grid holds them now
         processPendingEvents();
     }
     return true;

@@ -52,9 +52,12 @@ bool GridDeleteRow(StringGrid* grid, int row);
 // rewritten in place, its old contents put back when the new ones cannot be written.
 bool GridSaveToFile(StringGrid* grid, QString fileName, bool overwrite);
 // Restores a grid from a store (UTF-16 and a byte-order mark are read too); false, with the grid
-// unchanged, for a missing or unreadable file, a wrong signature, or counts that are missing, not
-// above 0 or beyond the limits below. Fixed counts out of range throw the grid's range error after
-// the counts took effect. A NUL byte ends the store, for the header as for the column blocks.
+// unchanged, for a missing or unreadable file, a wrong signature, counts that are missing, not
+// above 0 or beyond the limits below, a header line or a cell longer than
+// StoreLineReader::MaxLineBytes, or cells of more than MaxStoreTextBytes together. Fixed counts
+// out of range throw the grid's range error after the counts took effect. A NUL byte ends the
+// store, for the header as for the column blocks. Only the header and the cells the counts ask
+// for are kept while reading: lines past them cost reading time, not memory.
 bool GridLoadFromFile(StringGrid* grid, QString fileName);
 // True when the file is a regular file (or a link to one) that starts like a grid store: its
 // header carries the store's signature. Reads only the file's beginning.
@@ -75,3 +78,6 @@ QStringList GridStoreLines(const QByteArray& bytes);
 constexpr int MaxStoreCols = 1000;
 constexpr int MaxStoreRows = 1'000'000;
 constexpr qint64 MaxStoreCells = 10'000'000;
+// The cells' bytes a store may carry: a list of a million files in folders of a hundred
+// characters is half of it, and beyond it a damaged store would again take what memory it names.
+constexpr qint64 MaxStoreTextBytes = 256 * 1024 * 1024;

@@ -290,9 +290,9 @@ row_store_with_huge_counts() {
     valid_store 2000000000 >"$store"
 }
 row_store_of_200mb() {
-    skip_reason="the list store still blocks the window for half a minute and more on a store of 200 MB"
-    return
     store_row
+    # Only the header and the cells the counts ask for are kept; the rest is read through.
+    unbounded_memory=''
     { valid_store 2; yes 'a long line of a list nobody keeps' | head -c 200M || true; } >"$store"
 }
 row_store_that_is_a_folder() {
