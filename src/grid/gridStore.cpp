@@ -40,17 +40,6 @@ void processPendingEvents() {
     QCoreApplication::processEvents();
 }
 
-// A surrogate pair is one character.
-int characterCount(const QString& text) {
-    int count = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
-            ++i;
-        ++count;
-    }
-    return count;
-}
-
 // Code page 1251 when every character has a byte there, as the list has always been kept.
 // Otherwise, and when the 1251 bytes would happen to form valid UTF-8 (a reader takes valid UTF-8
 // as UTF-8, so "ВЁ", bytes C2 A8, would come back as "¨"), the whole store is UTF-8.
@@ -419,68 +408,6 @@ QString DecodeStoreCell(const QString& text) {
         }
     }
     return result;
-}
-
-bool GridFit(StringGrid* grid, bool hideWhileWorking, int minRowHeight, QChar heightChar,
-             QChar widthChar) {
-    GridFitColWidths(grid, hideWhileWorking, widthChar);
-    GridFitRowHeight(grid, minRowHeight, hideWhileWorking, heightChar);
-    return grid != nullptr;
-}
-
-int GridFitColWidths(StringGrid* grid, bool hideWhileWorking, QChar widthChar) {
-    if (!grid || grid->RowCount() <= 0 || grid->ColCount() <= 0)
-        return 0;
-    const bool wasVisible = grid->Visible();
-    if (hideWhileWorking)
-        grid->setVisible(false);
-    const int cols = grid->ColCount();
-    for (int col = 0; col < cols; ++col) {
-        GridFitColWidth(grid, col, 0, 0, widthChar);
-        processPendingEvents();
-    }
-    grid->setVisible(wasVisible);
-    return cols;
-}
-
-int GridFitColWidth(StringGrid* grid, int col, int minChars, int maxChars, QChar widthChar) {
-    if (!grid || grid->RowCount() <= 0 || col < 0 || col > grid->ColCount() - 1)
-        return 0;
-    if (maxChars < minChars)
-        maxChars = minChars;
-    int length = 0;
-    const int rows = grid->RowCount();
-    for (int row = 0; row < rows; ++row)
-        length = std::max(length, characterCount(grid->Cells(col, row)));
-    if (minChars > 0 && length < minChars)
-        length = minChars;
-    if (maxChars > 0 && maxChars > minChars && length > maxChars)
-        length = maxChars;
-    length = std::clamp(length, 1, 100) + 1;
-
-    QString sample;
-    RepeatChar(widthChar, length, sample);
-    int width = grid->TextWidth(sample);
-    const int screen = grid->ScreenWidth();
-    // Without a screen there is nothing to keep the column within.
-    if (screen > 0 && width > screen / 2)
-        width = screen / 2 + screen / 4;
-    grid->setColWidths(col, width);
-    return length;
-}
-
-int GridFitRowHeight(StringGrid* grid, int minRowHeight, bool hideWhileWorking, QChar heightChar) {
-    if (!grid || grid->RowCount() <= 0 || grid->ColCount() <= 0)
-        return 0;
-    const bool wasVisible = grid->Visible();
-    if (hideWhileWorking)
-        grid->setVisible(false);
-    if (minRowHeight <= 0)
-        minRowHeight = grid->DefaultRowHeight();
-    const int charHeight = grid->TextHeight(QString(heightChar));
-    grid->setDefaultRowHeight(std::max(charHeight + charHeight / 8, minRowHeight));
-    grid->setVisible(wasVisible);
-    return 0;
 }
 
 int GridAppendRow(StringGrid* grid, bool makeCurrent) {

@@ -1,13 +1,12 @@
 #pragma once
 
 #include <QByteArray>
-#include <QChar>
 #include <QString>
 #include <QStringList>
 
 class StringGrid;
 
-// Fitting, row editing and the grid store: a string grid saved as text lines, CR LF after each.
+// Row editing and the grid store: a string grid saved as text lines, CR LF after each.
 // A header section "[~~~COMMON]" holds the signature, the file name, the font, the counts, the
 // row height and one "COL_n=width" key per column; then each column follows as a block
 // "[~~-^v-~COL_n]" with one line per row and a closing empty line. The bytes are code page 1251
@@ -26,19 +25,6 @@ inline const QString GridColumnHeaderStart = QStringLiteral("[~~-^v-~COL_");
 // for itself only when doubled. Texts without those characters come back exactly as they are.
 QString EncodeStoreCell(const QString& text);
 QString DecodeStoreCell(const QString& text);
-
-// GridFitColWidths, then GridFitRowHeight; true unless the grid is null.
-bool GridFit(StringGrid* grid, bool hideWhileWorking, int minRowHeight, QChar heightChar,
-             QChar widthChar);
-// Fits every column; the number of columns fitted.
-int GridFitColWidths(StringGrid* grid, bool hideWhileWorking, QChar widthChar);
-// Sets the column to the width of its longest text (2 to 101 copies of widthChar, counting one
-// for the margin); returns that number of characters. A column wider than half the screen gets
-// three quarters of it.
-int GridFitColWidth(StringGrid* grid, int col, int minChars, int maxChars, QChar widthChar);
-// Sets DefaultRowHeight to the height of heightChar plus an eighth, but never below minRowHeight
-// (or, when that is 0 or less, below the current height). Always 0.
-int GridFitRowHeight(StringGrid* grid, int minRowHeight, bool hideWhileWorking, QChar heightChar);
 
 // Appends an empty row; the new RowCount.
 int GridAppendRow(StringGrid* grid, bool makeCurrent);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractItemView>
+#include <QChar>
 #include <QPointer>
 
 #include <functional>
@@ -89,3 +90,21 @@ private:
     int m_sizingStartX{0};
     int m_sizingStartWidth{0};
 };
+
+// Fitting the grid to its texts as the view shows them: column widths and row height measured in
+// the grid's font (StringGrid::TextWidth, TextHeight) and kept within the screen's width. Waiting
+// events run after each column. Every function accepts a null grid and then does nothing and
+// returns false or 0.
+
+// GridFitColWidths, then GridFitRowHeight; true unless the grid is null.
+bool GridFit(StringGrid* grid, bool hideWhileWorking, int minRowHeight, QChar heightChar,
+             QChar widthChar);
+// Fits every column; the number of columns fitted.
+int GridFitColWidths(StringGrid* grid, bool hideWhileWorking, QChar widthChar);
+// Sets the column to the width of its longest text (2 to 101 copies of widthChar, counting one
+// for the margin); returns that number of characters. A column wider than half the screen gets
+// three quarters of it.
+int GridFitColWidth(StringGrid* grid, int col, int minChars, int maxChars, QChar widthChar);
+// Sets DefaultRowHeight to the height of heightChar plus an eighth, but never below minRowHeight
+// (or, when that is 0 or less, below the current height). Always 0.
+int GridFitRowHeight(StringGrid* grid, int minRowHeight, bool hideWhileWorking, QChar heightChar);

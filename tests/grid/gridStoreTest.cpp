@@ -14,9 +14,6 @@
 
 namespace {
 
-const QChar HeightChar(0x0419); // "Й"
-const QChar WidthChar(0x0430);  // "а"
-
 // Lines joined with CR LF after each one, as UTF-8.
 QByteArray storeBytes(const QStringList& lines) {
     QByteArray bytes;
@@ -67,10 +64,11 @@ private:
 // The list of selected files as the documented example has it, with "/" for the separator: saved
 // under the relative name "D:/Tools/ListFiles.dat", every byte is known.
 TEST_F(GridStoreTest, WritesTheListStoreByteForByte) {
-    MeasuredGrid grid; // "а" 6 pixels wide
+    StringGrid grid;
     fillListGrid(grid, QStringLiteral("D:/Photos/"));
     grid.setDefaultRowHeight(18);
-    ASSERT_TRUE(GridFit(&grid, true, 0, HeightChar, WidthChar));
+    for (const auto& [col, width] : {std::pair{0, 30}, {1, 36}, {2, 42}, {3, 66}, {4, 66}})
+        grid.setColWidths(col, width); // as the list dialog fits them
     ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("D:/Tools")));
     {
         WorkingFolder inSandbox(dir.path());
@@ -614,7 +612,7 @@ TEST_F(GridStoreTest, LoadTrimsTheNameAndLeavesTheCallersTextAlone) {
     EXPECT_EQ(name, copy);
 }
 
-// Saving, loading and fitting let waiting events through after each column.
+// Saving and loading let waiting events through after each column.
 TEST_F(GridStoreTest, PendingEventsRunWhileWorking) {
     const std::pair<const char*, std::function<void(StringGrid&)>> operations[] = {
         {"save",
@@ -624,10 +622,6 @@ TEST_F(GridStoreTest, PendingEventsRunWhileWorking) {
         {"load",
          [this](StringGrid& grid) {
              GridLoadFromFile(&grid, path());
-         }},
-        {"fit",
-         [](StringGrid& grid) {
-             GridFitColWidths(&grid, false, WidthChar);
          }},
     };
     for (const auto& [name, operation] : operations) {

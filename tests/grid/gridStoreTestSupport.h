@@ -7,26 +7,7 @@
 #include <QString>
 #include <QStringList>
 
-#include <functional>
 #include <ostream>
-
-// A grid that measures with a font of known size: every character `charWidth` pixels wide and
-// `charHeight` high, on a screen `screenWidth` pixels wide. `measure` overrides the width.
-class MeasuredGrid : public StringGrid {
-public:
-    int charWidth{6};
-    int charHeight{13};
-    int screenWidth{800};
-    std::function<int(const QString&)> measure;
-
-    int TextWidth(const QString& text) const override {
-        if (measure)
-            return measure(text);
-        return static_cast<int>(text.toUcs4().size()) * charWidth;
-    }
-    int TextHeight(const QString&) const override { return charHeight; }
-    int ScreenWidth() const override { return screenWidth; }
-};
 
 // The five columns of the selected-files list: the header row and two file rows.
 inline void fillListGrid(StringGrid& grid, const QString& folder) {

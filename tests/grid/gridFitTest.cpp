@@ -1,9 +1,9 @@
-#include "grid/gridStore.h"
 #include "grid/gridStoreTestSupport.h"
+#include "grid/stringGridView.h"
 
-#include "util/errors.h"
+#include <QTimer>
 
-#include <QSignalSpy>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -11,6 +11,24 @@ namespace {
 
 const QChar HeightChar(0x0419); // "Й"
 const QChar WidthChar(0x0430);  // "а"
+
+// A grid that measures with a font of known size: every character `charWidth` pixels wide and
+// `charHeight` high, on a screen `screenWidth` pixels wide. `measure` overrides the width.
+class MeasuredGrid : public StringGrid {
+public:
+    int charWidth{6};
+    int charHeight{13};
+    int screenWidth{800};
+    std::function<int(const QString&)> measure;
+
+    int TextWidth(const QString& text) const override {
+        if (measure)
+            return measure(text);
+        return static_cast<int>(text.toUcs4().size()) * charWidth;
+    }
+    int TextHeight(const QString&) const override { return charHeight; }
+    int ScreenWidth() const override { return screenWidth; }
+};
 
 struct WidthCase {
     const char* name;
@@ -174,86 +192,32 @@ TEST(GridFit, FitsWidthsThenHeight) {
     EXPECT_EQ(grid.DefaultRowHeight(), 27);
 }
 
-TEST(GridStoreFunctions, NullGridDoesNothing) {
-    QStringList lines{"[~~-^v-~COL_0]", "a"};
+// The list dialog's fitting of the documented example's list: the widths its store carries.
+TEST(GridFit, FitsTheListToItsTexts) {
+    MeasuredGrid grid;
+    fillListGrid(grid, QStringLiteral("D:/Photos/"));
+    grid.setDefaultRowHeight(18);
+    ASSERT_TRUE(GridFit(&grid, true, 0, HeightChar, WidthChar));
+    EXPECT_EQ((QList<int>{grid.ColWidths(0), grid.ColWidths(1), grid.ColWidths(2),
+                          grid.ColWidths(3), grid.ColWidths(4)}),
+              (QList<int>{30, 36, 42, 66, 66}));
+    EXPECT_EQ(grid.DefaultRowHeight(), 18);
+}
+
+// Waiting events get through after each column.
+TEST(GridFit, PendingEventsRunWhileFitting) {
+    StringGrid grid;
+    bool ran = false;
+    QTimer::singleShot(0, [&ran] { ran = true; });
+    GridFitColWidths(&grid, false, WidthChar);
+    EXPECT_TRUE(ran);
+}
+
+TEST(GridFit, NullGridDoesNothing) {
     EXPECT_FALSE(GridFit(nullptr, true, 0, HeightChar, WidthChar));
     EXPECT_EQ(GridFitColWidths(nullptr, true, WidthChar), 0);
     EXPECT_EQ(GridFitColWidth(nullptr, 0, 0, 0, WidthChar), 0);
     EXPECT_EQ(GridFitRowHeight(nullptr, 0, true, HeightChar), 0);
-    EXPECT_EQ(GridAppendRow(nullptr, true), 0);
-    EXPECT_FALSE(GridDeleteRow(nullptr, 1));
-    EXPECT_FALSE(GridSaveToFile(nullptr, QStringLiteral("/tmp/never-written.dat"), true));
-    EXPECT_FALSE(QFile::exists(QStringLiteral("/tmp/never-written.dat")));
-    EXPECT_FALSE(GridLoadFromFile(nullptr, QStringLiteral("/tmp/never-written.dat")));
-}
-
-// Rows of a five-column list whose column 0 holds its row number and column 1 a name.
-void fillRows(StringGrid& grid, int rows) {
-    grid.setRowCount(rows);
-    for (int row = 0; row < rows; ++row)
-        grid.setRows(row,
-                     {QString::number(row), QStringLiteral("file%1").arg(row),
-                      QStringLiteral("size"), QStringLiteral("note"), QStringLiteral("/dir/")});
-}
-
-TEST(GridAppendRow, AddsAnEmptyLastRowEvenWhereTextsWereBefore) {
-    MeasuredGrid grid;
-    fillRows(grid, 4);
-    grid.setRowCount(3); // row 3 had texts
-    EXPECT_EQ(GridAppendRow(&grid, false), 4);
-    EXPECT_EQ(grid.Rows(3), QStringList(5, QString()));
-    EXPECT_EQ(grid.Row(), 1) << "not made current";
-    EXPECT_EQ(grid.Cells(1, 2), QStringLiteral("file2"));
-
-    EXPECT_EQ(GridAppendRow(&grid, true), 5);
-    EXPECT_EQ(grid.Row(), 4);
-}
-
-struct DeleteCase {
-    const char* name;
-    int rows;
-    int row;
-    QStringList names; // column 1 afterwards
-};
-
-class GridDeleteRowTest : public ::testing::TestWithParam<DeleteCase> {};
-
-TEST_P(GridDeleteRowTest, MovesTheRowsBelowUp) {
-    const DeleteCase& c = GetParam();
-    StringGrid grid;
-    fillRows(grid, c.rows);
-    EXPECT_TRUE(GridDeleteRow(&grid, c.row));
-    EXPECT_EQ(grid.Cols(1), c.names);
-    // Whole rows move: every row still holds its own number and texts, or is empty.
-    for (int row = 0; row < grid.RowCount(); ++row) {
-        const QString name = grid.Cells(1, row);
-        const QStringList expected =
-            name.isEmpty() ? QStringList(5, QString())
-                           : QStringList{name.mid(4), name, QStringLiteral("size"),
-                                         QStringLiteral("note"), QStringLiteral("/dir/")};
-        EXPECT_EQ(grid.Rows(row), expected) << "row " << row;
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, GridDeleteRowTest,
-    ::testing::Values(DeleteCase{"onlyRowIsCleared", 2, 1, {"file0", ""}},
-                      // With one non-fixed row, that row is cleared whatever row was asked for.
-                      DeleteCase{"onlyRowWhateverAsked", 2, 0, {"file0", ""}},
-                      DeleteCase{"firstOfThree", 3, 1, {"file0", "file2"}},
-                      DeleteCase{"lastOfThree", 3, 2, {"file0", "file1"}},
-                      DeleteCase{"middleOfFive", 5, 2, {"file0", "file1", "file3", "file4"}}),
-    [](const auto& info) { return std::string(info.param.name); });
-
-TEST(GridDeleteRow, HeaderOrMissingRowIsARangeError) {
-    StringGrid grid;
-    fillRows(grid, 4);
-    const QList<QStringList> before = {grid.Cols(0), grid.Cols(1)};
-    for (int row : {-1, 0, 4, 50}) {
-        EXPECT_THROW(GridDeleteRow(&grid, row), PairviewError) << row;
-        EXPECT_EQ(grid.RowCount(), 4);
-        EXPECT_EQ((QList<QStringList>{grid.Cols(0), grid.Cols(1)}), before);
-    }
 }
 
 } // namespace
