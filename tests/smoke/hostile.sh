@@ -15,46 +15,17 @@ set -euo pipefail
 exe=$(realpath "$1")
 shots=${2:-}
 only=${3:-.}
-skip=77
 memory_mb=400
-
-if ! command -v Xvfb >/dev/null; then
-    if [ -n "${PAIRVIEW_SMOKE_REQUIRED:-}" ]; then
-        echo "FAIL: Xvfb is not installed; scripts/install-deps installs it." >&2
-        exit 1
-    fi
-    echo "SKIPPED: Xvfb is not installed (scripts/install-deps installs it)."
-    exit $skip
-fi
-for tool in xdotool openbox xprop ps convert import cjpeg; do
-    command -v "$tool" >/dev/null ||
-        { echo "FAIL: $tool is missing; scripts/install-deps installs it." >&2; exit 1; }
-done
-
-work=$(mktemp -d "${TMPDIR:-/tmp}/pairview-hostile.XXXXXX")
-pids=()
 row=""
-cleanup() {
-    local pid
-    for pid in "${pids[@]}"; do kill -9 "$pid" 2>/dev/null || true; done
-    for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-    chmod -R u+rwx "$work" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-    echo "FAIL [$row]: $*" >&2
-    if [ -n "$shots" ] && [ -n "${DISPLAY:-}" ]; then
-        import -window root "$shots/hostile-failure.png" 2>/dev/null &&
-            echo "screen at the failure: $shots/hostile-failure.png" >&2
-    fi
-    [ -s "$work/program.log" ] && { echo "--- program output" >&2; tail -n 20 "$work/program.log" >&2; }
-    exit 1
-}
 
 # shellcheck source=tests/smoke/xsession.sh
 . "$(dirname "$(realpath "$0")")/xsession.sh"
+
+require_x_tools xdotool openbox xprop ps convert import cjpeg
+begin_x_test hostile
+failure_details() {
+    [ -s "$work/program.log" ] && { echo "--- program output" >&2; tail -n 20 "$work/program.log" >&2; }
+}
 
 start_x_session
 
@@ -116,21 +87,14 @@ act_open_list() {
 # has the focus when the viewer opens), a drag in pane 1, then OK.
 act_viewer_box() {
     keys Home shift+Down F3
-    until_true 10 has_window "$program" "^Просмотр" || fail "F3 did not open the viewer"
-    local viewer X Y WIDTH HEIGHT SCREEN
-    viewer=$(visible_window "$program" "^Просмотр")
+    local viewer
+    await_viewer "$program" 10 "F3 did not open the viewer"
     xdotool windowactivate --sync "$viewer"
     xdotool key --clearmodifiers ctrl+a
     printf %s "$box_text" | xdotool type --delay 10 --file -
-    eval "$(xdotool getwindowgeometry --shell "$viewer")"
-    local x=$((X + 40)) y=$((Y + 150)) i
-    xdotool mousemove --sync "$x" "$y" mousedown 1
-    for i in 1 2 3 4 5; do xdotool mousemove --sync $((x + i * 9)) $((y + i * 7)); done
-    xdotool mouseup 1
-    within_ms 1000 has_window "$program" "^Просмотр" || fail "the viewer went away in the drag"
-    xdotool windowactivate --sync "$viewer" 2>/dev/null || true
-    xdotool key --clearmodifiers Return
-    until_true 10 no_window "$program" "^Просмотр" || fail "Return did not close the viewer"
+    drag_in_pane_1 5 9 7
+    within_ms 1000 has_window "$program" "$viewer_caption" || fail "the viewer went away in the drag"
+    close_viewer "$program" 10
     keys Home
 }
 
@@ -143,12 +107,9 @@ act_viewer_gives_memory_back() {
     local before
     before=$(resident_mb)
     keys shift+Down F3
-    until_true 30 has_window "$program" "^Просмотр" || fail "F3 did not open the viewer"
     local viewer
-    viewer=$(visible_window "$program" "^Просмотр")
-    xdotool windowactivate --sync "$viewer"
-    xdotool key --clearmodifiers Return
-    until_true 10 no_window "$program" "^Просмотр" || fail "Return did not close the viewer"
+    await_viewer "$program" 30 "F3 did not open the viewer"
+    close_viewer "$program" 10
     until_true 5 resident_below $((before + 40)) ||
         fail "the viewer's pictures stayed: $before MiB before, $(resident_mb) MiB after"
     keys Home
@@ -397,9 +358,8 @@ run_row() {
     [ -n "$changes_files" ] && before=$(snapshot)
 
     keys alt+F4
-    until_true 30 gone "$program" || fail "Alt+F4 did not end the program"
-    local status=0
-    wait "$program" || status=$?
+    local status
+    wait_status "$program" "Alt+F4 did not end the program"
     [ "$status" = 0 ] || fail "the program ended with status $status"
     after=$(snapshot)
     [ "$before" = "$after" ] || fail "files changed: $(diff <(echo "$before") <(echo "$after") | head -n 5)"

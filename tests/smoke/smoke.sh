@@ -7,44 +7,21 @@
 # first copy keeps running, that a start with two files hands them to the first copy (which
 # compares them) and ends with status 0, selects two JPEGs with the keyboard and presses F3,
 # drags a picture in the viewer with real pointer events, closes the viewer and the program, and
-# checks that the program ends with status 0. Exits 77 (skipped) only when Xvfb is not installed, and not even
-# then when PAIRVIEW_SMOKE_REQUIRED is set (as CI does).
+# checks that the program ends with status 0. Exits 77 (skipped) only when Xvfb is not installed,
+# and not even then when PAIRVIEW_SMOKE_REQUIRED is set (as CI does).
 set -euo pipefail
 
 exe=$(realpath "$1")
 shots=${2:-}
-skip=77
 
-if ! command -v Xvfb >/dev/null; then
-    if [ -n "${PAIRVIEW_SMOKE_REQUIRED:-}" ]; then
-        echo "FAIL: Xvfb is not installed; scripts/install-deps installs it." >&2
-        exit 1
-    fi
-    echo "SKIPPED: Xvfb is not installed (scripts/install-deps installs it)."
-    exit $skip
-fi
-for tool in xdotool openbox xprop ps convert compare import cjpeg; do
-    command -v "$tool" >/dev/null ||
-        { echo "FAIL: $tool is missing; scripts/install-deps installs it." >&2; exit 1; }
-done
+# shellcheck source=tests/smoke/xsession.sh
+. "$(dirname "$(realpath "$0")")/xsession.sh"
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/pairview-smoke.XXXXXX")
-pids=()
-cleanup() {
-    local pid
-    for pid in "${pids[@]}"; do kill -9 "$pid" 2>/dev/null || true; done
-    for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-    rm -rf "$work"
-}
-trap cleanup EXIT
+require_x_tools xdotool openbox xprop ps convert compare import cjpeg
+begin_x_test smoke
 
 step() { echo "== $*"; }
-fail() {
-    echo "FAIL: $*" >&2
-    if [ -n "$shots" ] && [ -n "${DISPLAY:-}" ]; then
-        import -window root "$shots/smoke-failure.png" 2>/dev/null &&
-            echo "screen at the failure: $shots/smoke-failure.png" >&2
-    fi
+failure_details() {
     if [ -n "${DISPLAY:-}" ]; then
         local window
         echo "--- windows on the screen" >&2
@@ -53,35 +30,11 @@ fail() {
                 "pid $(xdotool getwindowpid "$window" 2>/dev/null)" >&2
         done
     fi
+    local log
     for log in "$work"/*.log; do
         [ -s "$log" ] && { echo "--- $(basename "$log")" >&2; tail -n 20 "$log" >&2; }
     done
-    exit 1
 }
-# until_true SECONDS COMMAND...: polls COMMAND until it succeeds; false when time runs out.
-until_true() {
-    local end=$((SECONDS + $1))
-    shift
-    until "$@"; do
-        [ "$SECONDS" -lt "$end" ] || return 1
-        sleep 0.1
-    done
-}
-# A child that has ended stays a zombie until it is waited for; that counts as ended.
-running() {
-    local state
-    state=$(ps -o stat= -p "$1" 2>/dev/null) || return 1
-    [ "${state:0:1}" != Z ]
-}
-gone() { ! running "$1"; }
-# visible_window PID [NAME_REGEX]: id of a shown window of the process, printed; false if none.
-visible_window() {
-    local found
-    found=$(xdotool search --all --onlyvisible --pid "$1" ${2:+--name "$2"} 2>/dev/null | tail -n 1)
-    [ -n "$found" ] && echo "$found"
-}
-has_window() { visible_window "$@" >/dev/null; }
-no_window() { ! has_window "$@"; }
 # pixels_changed A B: how many pixels differ between two pictures of the same size, printed.
 pixels_changed() { compare -metric AE "$1" "$2" null: 2>&1 || true; }
 # settled WINDOW FILE: waits until two pictures of the window in a row are the same and keeps
@@ -105,23 +58,9 @@ differs() {
     awk -v n="$(pixels_changed "$2" "$work/now.png")" 'BEGIN { exit !(n + 0 > 2000) }'
 }
 maximised() { xprop -id "$1" _NET_WM_STATE 2>/dev/null | grep -q _NET_WM_STATE_MAXIMIZED_VERT; }
-# wait_status PID: waits (up to 30 s) for a process started by this shell and sets $status.
-wait_status() {
-    until_true 30 gone "$1" || fail "process $1 did not end"
-    status=0
-    wait "$1" || status=$?
-}
 
 step "X server"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-until_true 30 test -s "$work/display" || fail "Xvfb did not start"
-DISPLAY=":$(head -n 1 "$work/display")"
-export DISPLAY
-openbox --sm-disable >"$work/openbox.log" 2>&1 &
-pids+=($!)
-until_true 30 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' ||
-    fail "openbox did not start"
+start_x_session
 
 step "two photos"
 photos="$work/photos"
@@ -166,37 +105,24 @@ handover=$!
 pids+=($handover)
 wait_status "$handover"
 [ "$status" = 0 ] || fail "the start with files ended with status $status"
-until_true 30 has_window "$first" "^Просмотр" ||
-    fail "the running copy did not compare the files handed over"
-viewer=$(visible_window "$first" "^Просмотр")
-xdotool windowactivate --sync "$viewer"
-xdotool key --clearmodifiers Return
-until_true 30 no_window "$first" "^Просмотр" || fail "Return did not close the viewer"
+await_viewer "$first" 30 "the running copy did not compare the files handed over"
+close_viewer "$first" 30
 
 step "select two photos and press F3"
 xdotool windowactivate --sync "$main"
 sleep 0.2 # the window manager hands the keyboard over after the activation
 xdotool key --clearmodifiers Home shift+Down F3
-until_true 30 has_window "$first" "^Просмотр" || fail "F3 did not open the viewer"
-viewer=$(visible_window "$first" "^Просмотр")
+await_viewer "$first" 30 "F3 did not open the viewer"
 
 step "drag in pane 1"
-eval "$(xdotool getwindowgeometry --shell "$viewer")"
-# Left of pane 1's centred frame rectangle and below the menus: on the picture itself.
-x=$((X + 40))
-y=$((Y + 150))
 settled "$viewer" "$work/before.png" || fail "the viewer kept changing before the drag"
-xdotool mousemove --sync "$x" "$y" mousedown 1
-for i in 1 2 3 4 5 6; do xdotool mousemove --sync $((x + i * 10)) $((y + i * 7)); done
-xdotool mouseup 1
+drag_in_pane_1 6 10 7
 until_true 10 differs "$viewer" "$work/before.png" ||
     fail "the drag did not move the picture"
 running "$first" || fail "the program ended during the drag"
 
 step "close the viewer"
-xdotool windowactivate --sync "$viewer"
-xdotool key --clearmodifiers Return
-until_true 30 no_window "$first" "^Просмотр" || fail "Return did not close the viewer"
+close_viewer "$first" 30
 
 step "close the program"
 xdotool windowactivate --sync "$main"
