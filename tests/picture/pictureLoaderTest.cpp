@@ -267,8 +267,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 // --- CMYK ---------------------------------------------------------------------------------
 
-// Writes a CMYK JPEG of four 16x16 blocks of the given inks (0..255 each) with libjpeg.
-QByteArray EncodeCmyk(const QList<std::array<uchar, 4>>& inks, J_COLOR_SPACE stored, bool adobe) {
+// Compresses a picture of `width` x `height` pixels of `components` samples each in
+// `colourSpace` with libjpeg, every component at full resolution. `options` runs after libjpeg's
+// defaults are set; `row` gives each scanline in turn, from the top.
+QByteArray Compress(int width, int height, int components, J_COLOR_SPACE colourSpace,
+                    const std::function<void(jpeg_compress_struct&)>& options,
+                    const std::function<JSAMPROW(int y)>& row) {
     jpeg_compress_struct cinfo;
     jpeg_error_mgr errors;
     cinfo.err = jpeg_std_error(&errors);
@@ -276,30 +280,19 @@ QByteArray EncodeCmyk(const QList<std::array<uchar, 4>>& inks, J_COLOR_SPACE sto
     unsigned char* buffer = nullptr;
     unsigned long size = 0;
     jpeg_mem_dest(&cinfo, &buffer, &size);
-    cinfo.image_width = JDIMENSION(16 * inks.size());
-    cinfo.image_height = 16;
-    cinfo.input_components = 4;
-    cinfo.in_color_space = JCS_CMYK;
+    cinfo.image_width = JDIMENSION(width);
+    cinfo.image_height = JDIMENSION(height);
+    cinfo.input_components = components;
+    cinfo.in_color_space = colourSpace;
     jpeg_set_defaults(&cinfo);
-    jpeg_set_colorspace(&cinfo, stored);
-    jpeg_set_quality(&cinfo, 100, TRUE);
+    options(cinfo);
     for (int ci = 0; ci < cinfo.num_components; ++ci) {
         cinfo.comp_info[ci].h_samp_factor = 1;
         cinfo.comp_info[ci].v_samp_factor = 1;
     }
-    cinfo.write_Adobe_marker = adobe ? TRUE : FALSE;
     jpeg_start_compress(&cinfo, TRUE);
-    std::vector<uchar> row(cinfo.image_width * 4);
-    for (int i = 0; i < inks.size(); ++i) {
-        for (int x = 0; x < 16; ++x) {
-            for (int k = 0; k < 4; ++k) {
-                // Adobe files hold 255 minus the ink.
-                row[(16 * i + x) * 4 + k] = adobe ? uchar(255 - inks[i][k]) : inks[i][k];
-            }
-        }
-    }
     while (cinfo.next_scanline < cinfo.image_height) {
-        JSAMPROW rowPointer = row.data();
+        JSAMPROW rowPointer = row(int(cinfo.next_scanline));
         jpeg_write_scanlines(&cinfo, &rowPointer, 1);
     }
     jpeg_finish_compress(&cinfo);
@@ -307,6 +300,27 @@ QByteArray EncodeCmyk(const QList<std::array<uchar, 4>>& inks, J_COLOR_SPACE sto
     QByteArray bytes(reinterpret_cast<const char*>(buffer), qsizetype(size));
     std::free(buffer);
     return bytes;
+}
+
+// Writes a CMYK JPEG of four 16x16 blocks of the given inks (0..255 each) with libjpeg.
+QByteArray EncodeCmyk(const QList<std::array<uchar, 4>>& inks, J_COLOR_SPACE stored, bool adobe) {
+    std::vector<uchar> row(size_t(16 * inks.size() * 4));
+    for (int i = 0; i < inks.size(); ++i) {
+        for (int x = 0; x < 16; ++x) {
+            for (int k = 0; k < 4; ++k) {
+                // Adobe files hold 255 minus the ink.
+                row[size_t((16 * i + x) * 4 + k)] = adobe ? uchar(255 - inks[i][k]) : inks[i][k];
+            }
+        }
+    }
+    return Compress(
+        int(16 * inks.size()), 16, 4, JCS_CMYK,
+        [&](jpeg_compress_struct& cinfo) {
+            jpeg_set_colorspace(&cinfo, stored);
+            jpeg_set_quality(&cinfo, 100, TRUE);
+            cinfo.write_Adobe_marker = adobe ? TRUE : FALSE;
+        },
+        [&](int) { return row.data(); });
 }
 
 struct CmykCase {
@@ -434,34 +448,13 @@ TEST_F(PictureLoaderTest, SizeBoundIsExact) {
 // than cjpeg accepts.
 QByteArray EncodeWithScans(const QImage& source, const std::vector<jpeg_scan_info>& scans) {
     const QImage rgb = source.convertToFormat(QImage::Format_RGB32);
-    jpeg_compress_struct cinfo;
-    jpeg_error_mgr errors;
-    cinfo.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&cinfo);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&cinfo, &buffer, &size);
-    cinfo.image_width = JDIMENSION(rgb.width());
-    cinfo.image_height = JDIMENSION(rgb.height());
-    cinfo.input_components = 4;
-    cinfo.in_color_space = JCS_EXT_BGRX;
-    jpeg_set_defaults(&cinfo);
-    for (int ci = 0; ci < cinfo.num_components; ++ci) {
-        cinfo.comp_info[ci].h_samp_factor = 1;
-        cinfo.comp_info[ci].v_samp_factor = 1;
-    }
-    cinfo.scan_info = scans.data();
-    cinfo.num_scans = int(scans.size());
-    jpeg_start_compress(&cinfo, TRUE);
-    while (cinfo.next_scanline < cinfo.image_height) {
-        JSAMPROW row = const_cast<uchar*>(rgb.constScanLine(int(cinfo.next_scanline)));
-        jpeg_write_scanlines(&cinfo, &row, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    jpeg_destroy_compress(&cinfo);
-    QByteArray bytes(reinterpret_cast<const char*>(buffer), qsizetype(size));
-    std::free(buffer);
-    return bytes;
+    return Compress(
+        rgb.width(), rgb.height(), 4, JCS_EXT_BGRX,
+        [&](jpeg_compress_struct& cinfo) {
+            cinfo.scan_info = scans.data();
+            cinfo.num_scans = int(scans.size());
+        },
+        [&](int y) { return const_cast<uchar*>(rgb.constScanLine(y)); });
 }
 
 TEST_F(PictureLoaderTest, ScanCountIsBounded) {
