@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <initializer_list>
+#include <sstream>
 
 namespace {
 
@@ -24,13 +25,31 @@ template <typename T> void Append(QByteArray& bytes, T value) {
     bytes.append(raw, sizeof(T));
 }
 
-::testing::AssertionResult IsColour(const QImage& image, int x, int y, QRgb expected) {
-    const QRgb actual = image.pixel(x, y);
-    if ((actual & 0xFFFFFF) == (expected & 0xFFFFFF))
+const QRgb kRed = qRgb(255, 0, 0);
+const QRgb kGreen = qRgb(0, 255, 0);
+const QRgb kBlue = qRgb(0, 0, 255);
+const QRgb kWhite = qRgb(255, 255, 255);
+
+struct Spot {
+    int x;
+    int y;
+    QRgb colour;
+};
+
+// Every spot of the picture has its colour; each one that has not is told.
+::testing::AssertionResult HasColours(const QImage& image, std::initializer_list<Spot> spots) {
+    std::ostringstream wrong;
+    for (const Spot& spot : spots) {
+        const QRgb actual = image.pixel(spot.x, spot.y) & 0xFFFFFF;
+        const QRgb expected = spot.colour & 0xFFFFFF;
+        if (actual != expected) {
+            wrong << "pixel (" << spot.x << ", " << spot.y << ") is " << std::hex << actual
+                  << ", expected " << expected << std::dec << "; ";
+        }
+    }
+    if (wrong.str().empty())
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure()
-           << "pixel (" << x << ", " << y << ") is " << std::hex << (actual & 0xFFFFFF)
-           << ", expected " << (expected & 0xFFFFFF);
+    return ::testing::AssertionFailure() << wrong.str();
 }
 
 // --- WMF ----------------------------------------------------------------------------------
@@ -38,7 +57,7 @@ template <typename T> void Append(QByteArray& bytes, T value) {
 class Wmf {
 public:
     // Parameters are 16-bit words in file order.
-    Wmf& record(quint16 function, std::initializer_list<int> words) {
+    Wmf& record(quint16 function, const QList<int>& words) {
         Append<quint32>(m_records, quint32(3 + words.size()));
         Append<quint16>(m_records, function);
         for (int word : words)
@@ -62,19 +81,7 @@ public:
         return record(0x041B, {bottom, right, top, left});
     }
     Wmf& text(int x, int y, const QByteArray& string) {
-        QList<int> words{int(string.size())};
-        QByteArray padded = string;
-        if (padded.size() % 2)
-            padded.append('\0');
-        for (qsizetype i = 0; i < padded.size(); i += 2)
-            words.append(uchar(padded[i]) | uchar(padded[i + 1]) << 8);
-        words << y << x;
-        Append<quint32>(m_records, quint32(3 + words.size()));
-        Append<quint16>(m_records, 0x0521);
-        for (int word : words)
-            Append<quint16>(m_records, quint16(word));
-        m_largest = qMax<quint32>(m_largest, quint32(3 + words.size()));
-        return *this;
+        return record(0x0521, QList<int>{int(string.size())} + Words(string) + QList<int>{y, x});
     }
 
     // The DIB scaled into the destination, left, top, width and height in logical units.
@@ -90,17 +97,17 @@ public:
                          destination.width(),
                          destination.top(),
                          destination.left()};
-        QByteArray padded = dib;
-        if (padded.size() % 2)
-            padded.append('\0');
-        for (qsizetype i = 0; i < padded.size(); i += 2)
-            words.append(uchar(padded[i]) | uchar(padded[i + 1]) << 8);
-        Append<quint32>(m_records, quint32(3 + words.size()));
-        Append<quint16>(m_records, 0x0F43);
-        for (int word : words)
-            Append<quint16>(m_records, quint16(word));
-        m_largest = qMax<quint32>(m_largest, quint32(3 + words.size()));
-        return *this;
+        return record(0x0F43, words + Words(dib));
+    }
+
+    // Bytes as little-endian words, the last one padded with a zero byte.
+    static QList<int> Words(QByteArray bytes) {
+        if (bytes.size() % 2)
+            bytes.append('\0');
+        QList<int> words;
+        for (qsizetype i = 0; i < bytes.size(); i += 2)
+            words.append(uchar(bytes[i]) | uchar(bytes[i + 1]) << 8);
+        return words;
     }
 
     QByteArray plain() const {
@@ -146,17 +153,22 @@ private:
     int m_objects{0};
 };
 
-// A frame of 1440 x 720 twips is one inch by half an inch: 96 x 48 pixels. The left half is
-// red, the bottom right quarter blue.
+// The left half of the area red, its bottom right quarter blue, without outlines; in either
+// kind of metafile.
+template <class Metafile> void DrawTwoColours(Metafile& file, QRect area) {
+    const QPoint centre(area.left() + area.width() / 2, area.top() + area.height() / 2);
+    file.nullPen()
+        .solidBrush(kRed)
+        .rectangle(area.left(), area.top(), centre.x(), area.top() + area.height())
+        .solidBrush(kBlue)
+        .rectangle(centre.x(), centre.y(), area.left() + area.width(), area.top() + area.height());
+}
+
+// A frame of 1440 x 720 twips is one inch by half an inch: 96 x 48 pixels.
 Wmf TwoColourDrawing(int originX = 0, int originY = 0) {
     Wmf wmf;
-    wmf.windowOrigin(originX, originY)
-        .windowExtent(1440, 720)
-        .nullPen()
-        .solidBrush(qRgb(255, 0, 0))
-        .rectangle(originX, originY, originX + 720, originY + 720)
-        .solidBrush(qRgb(0, 0, 255))
-        .rectangle(originX + 720, originY + 360, originX + 1440, originY + 720);
+    wmf.windowOrigin(originX, originY).windowExtent(1440, 720);
+    DrawTwoColours(wmf, QRect(originX, originY, 1440, 720));
     return wmf;
 }
 
@@ -166,11 +178,9 @@ TEST(WmfTest, PlaceableFileHasItsFramesSizeAndColours) {
             TwoColourDrawing(origin.x(), origin.y())
                 .placeable(origin.x(), origin.y(), origin.x() + 1440, origin.y() + 720, 1440));
         ASSERT_EQ(image.size(), QSize(96, 48));
-        EXPECT_TRUE(IsColour(image, 10, 10, qRgb(255, 0, 0)));
-        EXPECT_TRUE(IsColour(image, 40, 40, qRgb(255, 0, 0)));
-        EXPECT_TRUE(IsColour(image, 70, 10, qRgb(255, 255, 255)));
-        EXPECT_TRUE(IsColour(image, 70, 40, qRgb(0, 0, 255)));
-        EXPECT_TRUE(IsColour(image, 90, 44, qRgb(0, 0, 255)));
+        EXPECT_TRUE(HasColours(
+            image,
+            {{10, 10, kRed}, {40, 40, kRed}, {70, 10, kWhite}, {70, 40, kBlue}, {90, 44, kBlue}}));
     }
 }
 
@@ -178,9 +188,7 @@ TEST(WmfTest, FrameResolutionSetsThePixelSize) {
     // The same drawing at 720 units per inch is twice as large on screen.
     const QImage image = RenderWmf(TwoColourDrawing().placeable(0, 0, 1440, 720, 720));
     ASSERT_EQ(image.size(), QSize(192, 96));
-    EXPECT_TRUE(IsColour(image, 20, 20, qRgb(255, 0, 0)));
-    EXPECT_TRUE(IsColour(image, 150, 80, qRgb(0, 0, 255)));
-    EXPECT_TRUE(IsColour(image, 150, 20, qRgb(255, 255, 255)));
+    EXPECT_TRUE(HasColours(image, {{20, 20, kRed}, {150, 80, kBlue}, {150, 20, kWhite}}));
 }
 
 TEST(WmfTest, PlainFileTakesTheBoundsOfItsDrawing) {
@@ -193,8 +201,7 @@ TEST(WmfTest, PlainFileTakesTheBoundsOfItsDrawing) {
     const QImage image = RenderWmf(wmf.plain());
     EXPECT_NEAR(image.width(), 60, 1);
     EXPECT_NEAR(image.height(), 40, 1);
-    EXPECT_TRUE(IsColour(image, 10, 10, qRgb(0, 128, 0)));
-    EXPECT_TRUE(IsColour(image, 45, 30, qRgb(255, 255, 0)));
+    EXPECT_TRUE(HasColours(image, {{10, 10, qRgb(0, 128, 0)}, {45, 30, qRgb(255, 255, 0)}}));
 }
 
 TEST(WmfTest, TextIsDrawnWithoutBeingReadAsMarkupOrFormat) {
@@ -204,7 +211,7 @@ TEST(WmfTest, TextIsDrawnWithoutBeingReadAsMarkupOrFormat) {
     QImage image;
     ASSERT_NO_THROW(image = RenderWmf(wmf.placeable(0, 0, 1440, 720, 1440)));
     EXPECT_EQ(image.size(), QSize(96, 48));
-    EXPECT_TRUE(IsColour(image, 70, 40, qRgb(0, 0, 255)));
+    EXPECT_TRUE(HasColours(image, {{70, 40, kBlue}}));
 }
 
 TEST(WmfTest, DamagedFilesAreRefused) {
@@ -245,7 +252,7 @@ TEST(WmfTest, OverstatedLargestRecordIsHarmless) {
     qToLittleEndian<quint32>(0xFFFFFFFF, data.data() + 22 + 12);
     const QImage image = RenderWmf(data);
     ASSERT_EQ(image.size(), QSize(96, 48));
-    EXPECT_TRUE(IsColour(image, 70, 40, qRgb(0, 0, 255)));
+    EXPECT_TRUE(HasColours(image, {{70, 40, kBlue}}));
 }
 
 // A DIB with a 40-byte header; `bits` follow the colour table, rows bottom-up.
@@ -282,10 +289,8 @@ TEST(WmfTest, EmbeddedBitmapIsDrawnIntoItsPlace) {
                                                 "0000"); // red, white
     const QImage image = RenderWmf(WithBitmap(Dib(2, 2, 24, 0, 0, bits)));
     ASSERT_EQ(image.size(), QSize(96, 48));
-    EXPECT_TRUE(IsColour(image, 10, 8, qRgb(255, 0, 0)));
-    EXPECT_TRUE(IsColour(image, 80, 8, qRgb(255, 255, 255)));
-    EXPECT_TRUE(IsColour(image, 10, 40, qRgb(0, 0, 255)));
-    EXPECT_TRUE(IsColour(image, 80, 40, qRgb(0, 255, 0)));
+    EXPECT_TRUE(
+        HasColours(image, {{10, 8, kRed}, {80, 8, kWhite}, {10, 40, kBlue}, {80, 40, kGreen}}));
 }
 
 TEST(WmfTest, BitmapHeadersAreCheckedBeforeAnythingIsAllocated) {
@@ -386,31 +391,24 @@ private:
     qint32 m_objects{1};
 };
 
-// 200 x 100 pixels, 5292 x 2646 hundredths of a millimetre at 96 per inch. The left half is
-// red, the bottom right quarter blue.
+// 200 x 100 pixels, 5292 x 2646 hundredths of a millimetre at 96 per inch.
 QByteArray TwoColourEmf(QRect frame = QRect(QPoint(0, 0), QPoint(5291, 2645))) {
     Emf emf;
-    emf.nullPen()
-        .solidBrush(qRgb(255, 0, 0))
-        .rectangle(0, 0, 100, 100)
-        .solidBrush(qRgb(0, 0, 255))
-        .rectangle(100, 50, 200, 100);
+    DrawTwoColours(emf, QRect(0, 0, 200, 100));
     return emf.file(QRect(0, 0, 200, 100), frame);
 }
 
 TEST(EmfTest, FrameGivesTheSizeAndTheDrawingItsColours) {
     const QImage image = RenderEmf(TwoColourEmf());
     ASSERT_EQ(image.size(), QSize(200, 100));
-    EXPECT_TRUE(IsColour(image, 20, 20, qRgb(255, 0, 0)));
-    EXPECT_TRUE(IsColour(image, 80, 90, qRgb(255, 0, 0)));
-    EXPECT_TRUE(IsColour(image, 150, 20, qRgb(255, 255, 255)));
-    EXPECT_TRUE(IsColour(image, 150, 80, qRgb(0, 0, 255)));
+    EXPECT_TRUE(
+        HasColours(image, {{20, 20, kRed}, {80, 90, kRed}, {150, 20, kWhite}, {150, 80, kBlue}}));
 }
 
 TEST(EmfTest, EmptyFrameFallsBackToTheDeviceBounds) {
     const QImage image = RenderEmf(TwoColourEmf(QRect()));
     ASSERT_EQ(image.size(), QSize(200, 100));
-    EXPECT_TRUE(IsColour(image, 150, 80, qRgb(0, 0, 255)));
+    EXPECT_TRUE(HasColours(image, {{150, 80, kBlue}}));
 }
 
 TEST(EmfTest, DamagedFilesAreRefused) {
