@@ -110,6 +110,25 @@ TEST(PaneStateTest, LoadKeepsThePlaceAndHomeMovesOnlyThePicture) {
     EXPECT_EQ(state.overlay, state.pictureBounds());
 }
 
+// A dragged pane and its follower, both of the given size with the picture at home, and a
+// drag begun at the panel's origin.
+struct TwoPanes {
+    explicit TwoPanes(QSize paneSize, double pixelRatio = 1.0)
+        : dragged(PaneAtHome(paneSize, pixelRatio))
+        , follower(PaneAtHome(paneSize, pixelRatio)) {
+        drag.start({0, 0}, {0, 0});
+    }
+
+    // The pointer moved to `inPanel`.
+    bool moveTo(QPoint inPanel, bool follow = true) {
+        return DragMove(drag, inPanel, follow, dragged, follower);
+    }
+
+    DragState drag;
+    PaneState dragged;
+    PaneState follower;
+};
+
 class DragMoveTest : public ::testing::Test {
 protected:
     DragMoveTest() { drag.start({50, 50}, {100, 100}); }
@@ -176,25 +195,20 @@ class SlowDragTest : public ::testing::TestWithParam<SlowDragCase> {};
 // times its factor, and its readout with it.
 TEST_P(SlowDragTest, OnePixelMovesAddUpExactly) {
     const SlowDragCase& c = GetParam();
-    DragState drag;
-    drag.start({0, 0}, {0, 0});
-    PaneState dragged = PaneAtHome({400, 300});
-    PaneState follower = PaneAtHome({400, 300});
-    follower.speedFactor = c.factor;
-    const QPoint readout = follower.readout();
+    TwoPanes slow({400, 300});
+    slow.follower.speedFactor = c.factor;
+    const QPoint readout = slow.follower.readout();
     for (int i = 1; i <= c.moves; ++i)
-        ASSERT_TRUE(DragMove(drag, {i, 0}, true, dragged, follower));
-    EXPECT_EQ(follower.pictureBounds().left() - 2, c.expected);
-    EXPECT_EQ(readout.x() - follower.readout().x(), c.expected);
+        ASSERT_TRUE(slow.moveTo({i, 0}));
+    EXPECT_EQ(slow.follower.pictureBounds().left() - 2, c.expected);
+    EXPECT_EQ(readout.x() - slow.follower.readout().x(), c.expected);
 
     // The same movement in one event lands on the same pixel.
-    DragState fast;
-    fast.start({0, 0}, {0, 0});
-    PaneState follower2 = PaneAtHome({400, 300});
-    follower2.speedFactor = c.factor;
-    ASSERT_TRUE(DragMove(fast, {c.moves, 0}, true, dragged, follower2));
-    EXPECT_EQ(follower2.pictureBounds(), follower.pictureBounds());
-    EXPECT_EQ(follower2.readout(), follower.readout());
+    TwoPanes fast({400, 300});
+    fast.follower.speedFactor = c.factor;
+    ASSERT_TRUE(fast.moveTo({c.moves, 0}));
+    EXPECT_EQ(fast.follower.pictureBounds(), slow.follower.pictureBounds());
+    EXPECT_EQ(fast.follower.readout(), slow.follower.readout());
 }
 
 INSTANTIATE_TEST_SUITE_P(Factors, SlowDragTest,
@@ -315,17 +329,16 @@ class ZoomedFollowTest : public ::testing::TestWithParam<ZoomedFollowCase> {};
 // two details under both centres stay under both centres.
 TEST_P(ZoomedFollowTest, AlignmentHoldsAtAnyPairOfZooms) {
     const ZoomedFollowCase& c = GetParam();
-    DragState drag;
-    drag.start({0, 0}, {0, 0});
-    PaneState dragged = PaneAtHome({400, 300});
-    PaneState follower = PaneAtHome({400, 300});
+    TwoPanes panes({400, 300});
+    PaneState& dragged = panes.dragged;
+    PaneState& follower = panes.follower;
     dragged.zoomTo(c.draggedZoom);
     follower.zoomTo(c.followerZoom);
     follower.speedFactor = c.factor;
     const QPointF dragged0 = dragged.exactReadout();
     const QPointF follower0 = follower.exactReadout();
     const QPointF origin0 = follower.origin;
-    ASSERT_TRUE(DragMove(drag, {12, 0}, true, dragged, follower));
+    ASSERT_TRUE(panes.moveTo({12, 0}));
     EXPECT_DOUBLE_EQ(follower.origin.x() - origin0.x(), c.expectedScreenMove);
     const double draggedPixels = dragged0.x() - dragged.exactReadout().x();
     const double followerPixels = follower0.x() - follower.exactReadout().x();
@@ -380,18 +393,16 @@ TEST(PaneStateTest, ReadoutAndPlaceStayConsistentThroughAnyMix) {
 
 TEST(PaneStateTest, HomeAndMovesAreInDevicePixelsOnScaledScreens) {
     // 1.5: home is 3 device pixels in; a 1-pixel move of the pointer is 1.5 device pixels.
-    DragState drag;
-    drag.start({0, 0}, {0, 0});
-    PaneState dragged = PaneAtHome({300, 200}, 1.5);
-    PaneState follower = PaneAtHome({300, 200}, 1.5);
+    TwoPanes panes({300, 200}, 1.5);
+    PaneState& dragged = panes.dragged;
     EXPECT_EQ(dragged.deviceRect(), QRect(3, 3, 600, 400));
     // The readout is in picture pixels: 225 - 3 of them lie left of the centre, plus 2.
     EXPECT_EQ(dragged.readout(), QPoint(224, 149));
-    ASSERT_TRUE(DragMove(drag, {1, 0}, false, dragged, follower));
+    ASSERT_TRUE(panes.moveTo({1, 0}, false));
     EXPECT_EQ(dragged.origin.x(), 4.5);
     EXPECT_EQ(dragged.deviceRect().left(), 4);
     EXPECT_EQ(dragged.pictureBounds().left(), 2); // covers device pixel 4
-    ASSERT_TRUE(DragMove(drag, {2, 0}, false, dragged, follower));
+    ASSERT_TRUE(panes.moveTo({2, 0}, false));
     EXPECT_EQ(dragged.deviceRect().left(), 6);
     // Device pixels 6 to 605 and 3 to 402: logical 4 to 403 and 2 to 268.
     EXPECT_EQ(dragged.pictureBounds(), QRect(4, 2, 400, 267));
