@@ -4,6 +4,7 @@
 // The copies run on the offscreen platform with PAIRVIEW_TEST_BOXES=print, so every box is a
 // line on standard output. A file the loader does not know ends in the error report, which
 // shows that the file reached the window that was to open it.
+#include "support/programCopies.h"
 #include "system/runningCopyChannel.h"
 
 #include <QDataStream>
@@ -13,7 +14,6 @@
 #include <QImage>
 #include <QLocalSocket>
 #include <QProcess>
-#include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -21,12 +21,10 @@
 #include <csignal>
 #include <cstring>
 #include <grp.h>
-#include <memory>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <vector>
 
 namespace {
 
@@ -48,13 +46,6 @@ protected:
         writeFile("photos/c.xyz", "?");
     }
 
-    void TearDown() override {
-        for (auto& process : m_processes) {
-            process->kill();
-            process->waitForFinished();
-        }
-    }
-
     void writeFile(const QString& name, const QByteArray& content) {
         QFile file(m_sandbox.filePath(name));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -67,17 +58,8 @@ protected:
 
     // Starts the program in `folder` with `arguments`.
     QProcess* start(const QStringList& arguments, const QString& folder) {
-        auto process = std::make_unique<QProcess>();
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("QT_QPA_PLATFORM", "offscreen");
-        environment.insert("XDG_RUNTIME_DIR", runtimeFolder());
-        environment.insert("PAIRVIEW_TEST_BOXES", "print");
-        process->setProcessEnvironment(environment);
-        process->setWorkingDirectory(folder);
-        process->start(QStringLiteral(PAIRVIEW_EXE), arguments);
-        EXPECT_TRUE(process->waitForStarted());
-        m_processes.push_back(std::move(process));
-        return m_processes.back().get();
+        return m_copies.start(QStringLiteral(PAIRVIEW_EXE), arguments, folder,
+                              ProgramEnvironment(runtimeFolder()));
     }
 
     // True when a copy accepts connections at the socket (one left behind by a killed copy
@@ -111,15 +93,8 @@ protected:
         }
     }
 
-    static void expectEndedQuietly(QProcess* process, const QString& expectedOutput = {}) {
-        ASSERT_TRUE(process->waitForFinished(60000));
-        EXPECT_EQ(process->exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(process->exitCode(), 0);
-        EXPECT_EQ(QString::fromUtf8(process->readAllStandardOutput()), expectedOutput);
-    }
-
     QTemporaryDir m_sandbox;
-    std::vector<std::unique_ptr<QProcess>> m_processes;
+    ProgramCopies m_copies; // after the sandbox: the copies end before their folders go
 };
 
 struct Case {
@@ -160,7 +135,7 @@ TEST_P(CommandLine, LaterStartHandsTheFilesToTheRunningCopyAndEnds) {
     QProcess* first = startListening();
     // The later start runs in another folder: the names reach the first copy as full paths.
     QProcess* later = start(GetParam().arguments, photos());
-    expectEndedQuietly(later);
+    ExpectEndedQuietly(later);
     QString output;
     EXPECT_TRUE(waitForLine(first, expectedLine(), output)) << output.toStdString();
     EXPECT_EQ(output, expectedLine() + "\n");
@@ -173,8 +148,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, CommandLine, ::testing::ValuesIn(Cases),
 TEST_F(HandOver, LaterStartWithoutFilesIsStillRefusedWithTheMessage) {
     QProcess* first = startListening();
     QProcess* later = start({}, photos());
-    expectEndedQuietly(
-        later, QStringLiteral("message: Одна копия приложения : \"pairview\" - уже работает\n"));
+    ExpectEndedQuietly(later, RefusalLine());
     EXPECT_EQ(first->readAllStandardOutput(), "");
 }
 
@@ -186,9 +160,25 @@ TEST_F(HandOver, SocketLeftByACopyThatWasKilledIsReplacedByTheNextCopy) {
     ASSERT_FALSE(listening());
     QProcess* next = startListening();
     QProcess* later = start({"a.jpg", "a.jpg", "a.jpg"}, photos());
-    expectEndedQuietly(later);
+    ExpectEndedQuietly(later);
     QString output;
     EXPECT_TRUE(waitForLine(next, "message: Можно открыть не больше двух файлов", output));
+}
+
+// The address of the socket at `path`, made before a fork: the child of a parent with threads
+// may make nothing but system calls.
+sockaddr_un SocketAddress(const QString& path) {
+    const QByteArray name = QFile::encodeName(path);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ::strncpy(address.sun_path, name.constData(), sizeof address.sun_path - 1);
+    return address;
+}
+
+// In a forked child: runs on as `user`, without the groups of the parent; false when it cannot.
+bool BecomeUser(uid_t user) {
+    return user == ::getuid() ||
+           (::setgroups(0, nullptr) == 0 && ::setgid(user) == 0 && ::setuid(user) == 0);
 }
 
 // Connects to `socketPath` from a child process running as `user` and sends `message` the way a
@@ -196,18 +186,15 @@ TEST_F(HandOver, SocketLeftByACopyThatWasKilledIsReplacedByTheNextCopy) {
 // 1 it closed the connection without taking them, 2 the connection was refused, 3 the child
 // could not become `user`.
 int RawStart(const QString& socketPath, const QByteArray& message, uid_t user) {
-    const QByteArray path = QFile::encodeName(socketPath);
+    const sockaddr_un address = SocketAddress(socketPath);
     const pid_t child = ::fork();
     if (child == 0) {
         // Nothing but system calls here: the parent has threads.
-        if (user != ::getuid() &&
-            (::setgroups(0, nullptr) != 0 || ::setgid(user) != 0 || ::setuid(user) != 0))
+        if (!BecomeUser(user))
             ::_exit(3);
         const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        ::strncpy(address.sun_path, path.constData(), sizeof address.sun_path - 1);
-        if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+        if (fd < 0 ||
+            ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
             ::_exit(2);
         if (::write(fd, message.constData(), size_t(message.size())) != message.size())
             ::_exit(1);
@@ -222,22 +209,19 @@ int RawStart(const QString& socketPath, const QByteArray& message, uid_t user) {
 // Listens at `socketPath` in a child process running as `user` and answers the first caller as
 // a running copy that took its files would; the child's id, or -1.
 pid_t RawRunningCopy(const QString& socketPath, uid_t user) {
-    const QByteArray path = QFile::encodeName(socketPath);
+    const sockaddr_un address = SocketAddress(socketPath);
     int ready[2];
     if (::pipe(ready) != 0)
         return -1;
     const pid_t child = ::fork();
     if (child == 0) {
         ::close(ready[0]);
-        if (user != ::getuid() &&
-            (::setgroups(0, nullptr) != 0 || ::setgid(user) != 0 || ::setuid(user) != 0))
+        if (!BecomeUser(user))
             ::_exit(3);
         const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        ::strncpy(address.sun_path, path.constData(), sizeof address.sun_path - 1);
         ::umask(0);
-        if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        if (fd < 0 ||
+            ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
             ::listen(fd, 1) != 0)
             ::_exit(2);
         (void)::write(ready[1], "r", 1);

@@ -5,17 +5,16 @@
 // The copies run on the offscreen platform with PAIRVIEW_TEST_BOXES=print, so the refusal box
 // is written to standard output and answered at once instead of waiting for someone to press OK.
 #include "support/markerHolder.h"
+#include "support/programCopies.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <vector>
 
 namespace {
@@ -31,13 +30,6 @@ protected:
                               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
 
-    void TearDown() override {
-        for (auto& process : m_processes) {
-            process->kill();
-            process->waitForFinished();
-        }
-    }
-
     QString runtimeFolder() const { return m_sandbox.path() + "/run"; }
     QString marker() const { return runtimeFolder() + "/pairview"; }
     QString goFile() const { return m_sandbox.path() + "/go"; }
@@ -45,21 +37,12 @@ protected:
     // Starts the program, at once or, with `onGo`, only once goFile() exists. The shell in
     // between execs the program, so the process id stays the program's.
     QProcess* start(bool onGo) {
-        auto process = std::make_unique<QProcess>();
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("QT_QPA_PLATFORM", "offscreen");
-        environment.insert("XDG_RUNTIME_DIR", runtimeFolder());
-        environment.insert("PAIRVIEW_TEST_BOXES", "print");
-        process->setProcessEnvironment(environment);
-        process->setWorkingDirectory(m_sandbox.path());
-        process->setProcessChannelMode(QProcess::SeparateChannels);
         const QString wait =
             onGo ? QStringLiteral("while [ ! -e \"$1\" ]; do sleep 0.01; done; ") : QString();
-        process->start("/bin/sh",
-                       {"-c", wait + "exec \"$2\"", "sh", goFile(), QStringLiteral(PAIRVIEW_EXE)});
-        EXPECT_TRUE(process->waitForStarted());
-        m_processes.push_back(std::move(process));
-        return m_processes.back().get();
+        return m_copies.start(
+            QStringLiteral("/bin/sh"),
+            {"-c", wait + "exec \"$2\"", "sh", goFile(), QStringLiteral(PAIRVIEW_EXE)},
+            m_sandbox.path(), ProgramEnvironment(runtimeFolder()));
     }
 
     // Waits until `process` holds the marker; false when it does not within a minute.
@@ -75,14 +58,9 @@ protected:
         return false;
     }
 
-    static QString refusal() {
-        return QStringLiteral("message: Одна копия приложения : \"pairview\" - уже работает\n");
-    }
-
-    std::vector<std::unique_ptr<QProcess>> m_processes;
-
 private:
     QTemporaryDir m_sandbox;
+    ProgramCopies m_copies; // after the sandbox: the copies end before their folders go
 };
 
 TEST_F(RunningCopies, OfTwentyStartedAtOnceOneRunsAndTheOthersAreRefused) {
@@ -110,9 +88,7 @@ TEST_F(RunningCopies, OfTwentyStartedAtOnceOneRunsAndTheOthersAreRefused) {
             running = copy;
             continue;
         }
-        EXPECT_EQ(copy->exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(copy->exitCode(), 0);
-        EXPECT_EQ(QString::fromUtf8(copy->readAllStandardOutput()), refusal());
+        ExpectEndedQuietly(copy, RefusalLine());
     }
     ASSERT_TRUE(running);
     EXPECT_TRUE(waitUntilHolding(running));
@@ -125,10 +101,7 @@ TEST_F(RunningCopies, OfTwentyStartedAtOnceOneRunsAndTheOthersAreRefused) {
     EXPECT_TRUE(waitUntilHolding(next));
 
     QProcess* refused = start(false);
-    ASSERT_TRUE(refused->waitForFinished(60000));
-    EXPECT_EQ(refused->exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(refused->exitCode(), 0);
-    EXPECT_EQ(QString::fromUtf8(refused->readAllStandardOutput()), refusal());
+    ExpectEndedQuietly(refused, RefusalLine());
     EXPECT_EQ(next->state(), QProcess::Running) << "the running copy was disturbed";
 }
 

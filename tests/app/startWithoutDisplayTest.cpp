@@ -1,9 +1,9 @@
 // The real program started where no display can be reached: it must end at once with status 1
 // and one line that says why, not abort inside Qt.
 #include "support/markerHolder.h"
+#include "support/programCopies.h"
 
 #include <QProcess>
-#include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -26,7 +26,7 @@ class StartWithoutDisplay : public ::testing::TestWithParam<NoDisplay> {};
 
 TEST_P(StartWithoutDisplay, EndsWithStatusOneAndOneLineSayingWhy) {
     QTemporaryDir sandbox;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment environment = ProgramEnvironment(sandbox.path());
     for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
         environment.remove(name);
     const auto set = [&environment](const char* name, const char* value) {
@@ -36,44 +36,33 @@ TEST_P(StartWithoutDisplay, EndsWithStatusOneAndOneLineSayingWhy) {
     set("QT_QPA_PLATFORM", GetParam().platform);
     set("DISPLAY", GetParam().display);
     set("WAYLAND_DISPLAY", GetParam().waylandDisplay);
-    environment.insert("XDG_RUNTIME_DIR", sandbox.path());
-    environment.insert("PAIRVIEW_TEST_BOXES", "print");
 
-    QProcess program;
-    program.setProcessEnvironment(environment);
-    program.setWorkingDirectory(sandbox.path());
-    program.start(PAIRVIEW_EXE, {});
-    ASSERT_TRUE(program.waitForFinished(60000));
-    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(program.exitCode(), 1);
-    const QString error = QString::fromUtf8(program.readAllStandardError());
+    ProgramCopies copies;
+    QProcess* program = copies.start(PAIRVIEW_EXE, {}, sandbox.path(), environment);
+    ASSERT_TRUE(program->waitForFinished(60000));
+    EXPECT_EQ(program->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program->exitCode(), 1);
+    const QString error = QString::fromUtf8(program->readAllStandardError());
     EXPECT_EQ(error.count('\n'), 1) << error.toStdString();
     EXPECT_TRUE(error.startsWith(QString::fromUtf8(GetParam().expectedStart)))
         << error.toStdString();
-    EXPECT_EQ(program.readAllStandardOutput(), "");
+    EXPECT_EQ(program->readAllStandardOutput(), "");
 }
 
 // The check must not stand in the way where no display is needed.
 TEST(StartWithoutDisplay, OffscreenPlatformStartsAsBefore) {
     QTemporaryDir sandbox;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment environment = ProgramEnvironment(sandbox.path());
     environment.remove("DISPLAY");
     environment.remove("WAYLAND_DISPLAY");
-    environment.insert("QT_QPA_PLATFORM", "offscreen");
-    environment.insert("XDG_RUNTIME_DIR", sandbox.path());
-    environment.insert("PAIRVIEW_TEST_BOXES", "print");
-    QProcess program;
-    program.setProcessEnvironment(environment);
-    program.setWorkingDirectory(sandbox.path());
-    program.start(PAIRVIEW_EXE, {});
-    ASSERT_TRUE(program.waitForStarted());
+    ProgramCopies copies;
+    QProcess* program = copies.start(PAIRVIEW_EXE, {}, sandbox.path(), environment);
+    ASSERT_EQ(program->state(), QProcess::Running);
     // The marker is taken after the check, once the application is up.
     const QString marker = sandbox.path() + "/pairview";
-    while (MarkerHolder(marker) != program.processId() && program.state() == QProcess::Running)
-        program.waitForFinished(20);
-    EXPECT_EQ(program.state(), QProcess::Running) << program.readAllStandardError().toStdString();
-    program.kill();
-    program.waitForFinished();
+    while (MarkerHolder(marker) != program->processId() && program->state() == QProcess::Running)
+        program->waitForFinished(20);
+    EXPECT_EQ(program->state(), QProcess::Running) << program->readAllStandardError().toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(
