@@ -70,14 +70,18 @@ void SendMouse(QWidget* target, QEvent::Type type, QPoint at, Qt::MouseButton bu
     QCoreApplication::sendEvent(target, &event);
 }
 
+// The photo of the given name and size in the session's folder, written the first time only.
+QString Photo(const QString& name, QSize size) {
+    const QString path = TheSession->dir.filePath(name);
+    return QFile::exists(path) ? path : MakePhoto(name, size);
+}
+
 // Opens the photo of the given size in both panes through the pane commands, at 100 %, and
 // waits until both pyramids are built. False when the photos did not load.
 bool OpenPhotos(int megapixels) {
     const QSize photo = megapixels == 24 ? QSize(6000, 4000) : QSize(1224, 816);
     TDlg_View_2a& view = TheSession->view;
-    const QString name = QStringLiteral("photo%1.jpg").arg(megapixels);
-    const QString path = TheSession->dir.filePath(name);
-    TheSession->dialogs.nextFile = QFile::exists(path) ? path : MakePhoto(name, photo);
+    TheSession->dialogs.nextFile = Photo(QStringLiteral("photo%1.jpg").arg(megapixels), photo);
     if (view.Image1->picture().size() != photo) {
         view.N29Click();
         view.N30Click();
@@ -95,18 +99,31 @@ bool OpenPhotos(int megapixels) {
     return true;
 }
 
-void BM_DragStepBothPanes(benchmark::State& state) {
+// The viewer with the photos of state.range(0) megapixels in both panes, zoomed to
+// state.range(1) percent (100 or 25: down the ladder through 67 and 50); nullptr, the
+// benchmark skipped, when the photos did not load.
+TDlg_View_2a* ViewAt(benchmark::State& state) {
     if (!OpenPhotos(int(state.range(0)))) {
         state.SkipWithError("the photos did not load");
-        return;
+        return nullptr;
     }
     TDlg_View_2a& view = TheSession->view;
-    // 100 % down the ladder: 67, 50, 25.
-    const int percent = int(state.range(1));
-    for (int step = 0; percent == 25 && step < 3; ++step)
+    for (int step = 0; state.range(1) == 25 && step < 3; ++step)
         view.ZoomOutClick();
+    return &view;
+}
+
+void RepaintBothPanes(TDlg_View_2a& view) {
     view.Panel4->repaint();
     view.Panel5->repaint();
+}
+
+void BM_DragStepBothPanes(benchmark::State& state) {
+    TDlg_View_2a* const shown = ViewAt(state);
+    if (!shown)
+        return;
+    TDlg_View_2a& view = *shown;
+    RepaintBothPanes(view);
 
     // Grab pane 1's picture in the middle of the pane and shake it by a pixel each step.
     QWidget* overlay = view.Label_Im1;
@@ -116,8 +133,7 @@ void BM_DragStepBothPanes(benchmark::State& state) {
     for (auto _ : state) {
         SendMouse(overlay, QEvent::MouseMove, grab + QPoint(step, 0), Qt::NoButton,
                   Qt::ControlModifier);
-        view.Panel4->repaint();
-        view.Panel5->repaint();
+        RepaintBothPanes(view);
         step = -step;
     }
     SendMouse(overlay, QEvent::MouseButtonRelease, grab, Qt::LeftButton, Qt::NoModifier);
@@ -132,19 +148,14 @@ BENCHMARK(BM_DragStepBothPanes)
 
 // Up and down one step of the ladder from the given zoom, alternately, both panes repainted.
 void BM_ZoomStepBothPanes(benchmark::State& state) {
-    if (!OpenPhotos(int(state.range(0)))) {
-        state.SkipWithError("the photos did not load");
+    TDlg_View_2a* const shown = ViewAt(state);
+    if (!shown)
         return;
-    }
-    TDlg_View_2a& view = TheSession->view;
-    const int percent = int(state.range(1));
-    for (int step = 0; percent == 25 && step < 3; ++step)
-        view.ZoomOutClick();
+    TDlg_View_2a& view = *shown;
     bool up = true;
     for (auto _ : state) {
         up ? view.ZoomInClick() : view.ZoomOutClick();
-        view.Panel4->repaint();
-        view.Panel5->repaint();
+        RepaintBothPanes(view);
         up = !up;
     }
 }
@@ -153,13 +164,10 @@ BENCHMARK(BM_ZoomStepBothPanes)->Args({24, 100})->Args({24, 25})->Unit(benchmark
 // One frame of flip or difference: pane 2 dragged alone by a pixel, and pane 1's view of the
 // pair recomputed and repainted.
 void BM_CompareFrame(benchmark::State& state) {
-    if (!OpenPhotos(int(state.range(0)))) {
-        state.SkipWithError("the photos did not load");
+    TDlg_View_2a* const shown = ViewAt(state);
+    if (!shown)
         return;
-    }
-    TDlg_View_2a& view = TheSession->view;
-    for (int step = 0; state.range(1) == 25 && step < 3; ++step)
-        view.ZoomOutClick();
+    TDlg_View_2a& view = *shown;
     QAction* mode = state.range(2) == 0 ? view.CompareFlip : view.CompareDifference;
     mode->setChecked(true);
     view.CompareModeClick();
@@ -187,9 +195,7 @@ BENCHMARK(BM_CompareFrame)
 // The pyramid of a 24 MP photo against the decode that gave the photo.
 void BM_Pyramid(benchmark::State& state) {
     const bool build = state.range(0) == 1;
-    const QString path = TheSession->dir.filePath(QStringLiteral("photo24.jpg"));
-    if (!QFile::exists(path))
-        MakePhoto(QStringLiteral("photo24.jpg"), {6000, 4000});
+    const QString path = Photo(QStringLiteral("photo24.jpg"), {6000, 4000});
     const QImage picture = LoadPicture(path);
     for (auto _ : state) {
         if (build) {
