@@ -14,6 +14,7 @@
 #include <functional>
 #include <initializer_list>
 #include <sstream>
+#include <vector>
 
 namespace {
 
@@ -50,6 +51,20 @@ struct Spot {
     if (wrong.str().empty())
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << wrong.str();
+}
+
+// A damaged file, and the error its reading must end with.
+struct DamagedCase {
+    const char* name;
+    QByteArray data;
+    QString expected;
+};
+
+// `read` refuses every file of the table with its error.
+void ExpectRefused(const std::function<void(const QByteArray&)>& read,
+                   const std::vector<DamagedCase>& cases) {
+    for (const DamagedCase& c : cases)
+        EXPECT_EQ(ErrorOf([&] { read(c.data); }), c.expected) << c.name;
 }
 
 // --- WMF ----------------------------------------------------------------------------------
@@ -223,11 +238,7 @@ TEST(WmfTest, DamagedFilesAreRefused) {
             copy[at++] = char(b);
         return copy;
     };
-    const struct {
-        const char* name;
-        QByteArray data;
-        QString expected;
-    } cases[] = {
+    const std::vector<DamagedCase> cases = {
         {"empty", QByteArray(), kInvalid},
         {"text", QByteArray("this is not a metafile at all, just words"), kInvalid},
         {"placeableHeaderOnly", good.left(22), kInvalid},
@@ -241,8 +252,7 @@ TEST(WmfTest, DamagedFilesAreRefused) {
         {"hugeFrame", patched(10, {0xFF, 0x7F, 0xFF, 0x7F, 1, 0}),
          QStringLiteral("Picture is too large to show (3145632 x 3145632 pixels)")},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(ErrorOf([&] { RenderWmf(c.data); }), c.expected) << c.name;
+    ExpectRefused([](const QByteArray& data) { RenderWmf(data); }, cases);
 }
 
 TEST(WmfTest, OverstatedLargestRecordIsHarmless) {
@@ -297,11 +307,7 @@ TEST(WmfTest, BitmapHeadersAreCheckedBeforeAnythingIsAllocated) {
     const QByteArray pixels(16, '\x55');
     QByteArray shortHeader = Dib(2, 2, 24, 0, 0, pixels);
     qToLittleEndian<quint32>(20, shortHeader.data()); // the reader would skip 4 billion bytes
-    const struct {
-        const char* name;
-        QByteArray dib;
-        QString expected;
-    } cases[] = {
+    const std::vector<DamagedCase> cases = {
         // Nearly three billion colour table entries that are not there: 8 GB at once.
         {"hugeColourTable", Dib(2, 2, 24, 0, 0xA4A4A4A4, pixels), kInvalid},
         {"colourTableCut", Dib(2, 2, 8, 0, 256, pixels), kInvalid},
@@ -320,8 +326,7 @@ TEST(WmfTest, BitmapHeadersAreCheckedBeforeAnythingIsAllocated) {
                                  "0001")),
          QStringLiteral("Picture is too large to show (60000 x 60000 pixels)")},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(ErrorOf([&] { RenderWmf(WithBitmap(c.dib)); }), c.expected) << c.name;
+    ExpectRefused([](const QByteArray& data) { RenderWmf(WithBitmap(data)); }, cases);
 }
 
 // --- EMF ----------------------------------------------------------------------------------
@@ -428,11 +433,7 @@ TEST(EmfTest, DamagedFilesAreRefused) {
     QByteArray noSize = good;
     for (qsizetype at = 8; at < 40; at += 4) // bounds and frame
         qToLittleEndian<quint32>(0, noSize.data() + at);
-    const struct {
-        const char* name;
-        QByteArray data;
-        QString expected;
-    } cases[] = {
+    const std::vector<DamagedCase> cases = {
         {"empty", QByteArray(), kInvalid},
         {"text", QByteArray(200, 'x'), kInvalid},
         {"headerCut", good.left(60), kInvalid},
@@ -453,8 +454,7 @@ TEST(EmfTest, DamagedFilesAreRefused) {
         {"hugeFrame", patched(32, 0x7FFFFFFF),
          QStringLiteral("Picture is too large to show (81164736 x 100 pixels)")},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(ErrorOf([&] { RenderEmf(c.data); }), c.expected) << c.name;
+    ExpectRefused([](const QByteArray& data) { RenderEmf(data); }, cases);
 }
 
 // --- Through the loader -------------------------------------------------------------------
