@@ -1,4 +1,5 @@
 #include "dialogs/askUser.h"
+#include "support/fileFilters.h"
 #include "support/printers.h"
 #include "support/scriptedDialogs.h"
 
@@ -15,9 +16,6 @@
 #include <unistd.h>
 
 namespace {
-
-const QString JpgFilter = QStringLiteral("Файлы типа (*.jpg)");
-const QString AllFilter = QStringLiteral("Все файлы (*)");
 
 // --- AskFileName ------------------------------------------------------------------------------
 

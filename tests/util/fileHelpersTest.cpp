@@ -1,4 +1,5 @@
 #include "util/fileHelpers.h"
+#include "support/fileFilters.h"
 #include "support/printers.h"
 #include "support/scriptedDialogs.h"
 
@@ -14,9 +15,6 @@
 #include <unistd.h>
 
 namespace {
-
-const QString JpgFilter = QStringLiteral("Файлы типа (*.jpg)");
-const QString AllFilter = QStringLiteral("Все файлы (*)");
 
 // --- the type list ----------------------------------------------------------------------------
 
