@@ -323,8 +323,7 @@ run_row() {
         bash -c "$prelude exec \"\$0\"" "$prog/pairview") >"$work/program.log" 2>&1 &
     program=$!
     pids+=($program)
-    until_true 30 has_window "$program" "JPG" || fail "the main window did not appear"
-    main=$(visible_window "$program" "JPG")
+    await_main_window "$program"
 
     "$act"
 

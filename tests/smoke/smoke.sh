@@ -78,8 +78,7 @@ step "first start"
 "${pairview[@]}" >"$work/first.log" 2>&1 &
 first=$!
 pids+=($first)
-until_true 30 has_window "$first" "JPG" || fail "the main window did not appear"
-main=$(visible_window "$first" "JPG")
+await_main_window "$first"
 caption=$(xdotool getwindowname "$main")
 [ "$caption" = "Простой графический просмотрщик JPG-файлов" ] ||
     fail "the main window is captioned \"$caption\""

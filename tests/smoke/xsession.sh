@@ -111,6 +111,12 @@ start_x_session() {
         fail "openbox did not start"
 }
 
+# await_main_window PID: sets $main to the main window of the process once it shows; fails when
+# it does not within 30 s.
+await_main_window() {
+    until_true 30 has_window "$1" "JPG" || fail "the main window did not appear"
+    main=$(visible_window "$1" "JPG")
+}
 # The viewer's window is captioned "Просмотр ..." (the files it compares follow).
 viewer_caption='^Просмотр'
 # await_viewer PID SECONDS MESSAGE: sets $viewer to the viewer window of the process once it
