@@ -21,9 +21,9 @@
 #include "widgets/directoryList.h"
 #include "widgets/driveComboBox.h"
 #include "widgets/fileList.h"
+#include "widgets/navySplitter.h"
 #include "widgets/pictureControl.h"
 #include "widgets/scrollBox.h"
-#include "widgets/splitter.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -49,8 +49,10 @@ namespace {
 
 using Bevel = BevelPanel::Bevel;
 
-using ClassicLook::Navy;
 using ClassicLook::Silver;
+
+// Neither side of a splitter can be dragged smaller than this.
+constexpr int kMinimumPane = 30;
 
 BevelPanel* MakePanel(const QString& name, Bevel outer, Bevel inner, QWidget* parent) {
     auto* panel = new BevelPanel(parent);
@@ -126,9 +128,15 @@ void TForm1::createControls() {
     windowDock->addWidget(Panel2, 1);
     windowDock->addWidget(Panel1);
 
+    // Between the folder side and the picture side: the folder side keeps its width when the
+    // window is resized, the picture side takes the rest.
+    Splitter1 = new NavySplitter(Qt::Horizontal, Panel2);
+    Splitter1->setObjectName(QStringLiteral("Splitter1"));
+    Dock<QHBoxLayout>(Panel2)->addWidget(Splitter1);
+
     // Left side: file systems, folders, files.
-    Panel4 = MakePanel(QStringLiteral("Panel4"), Bevel::Raised, Bevel::Raised, Panel2);
-    Panel4->setFixedWidth(215);
+    Panel4 = MakePanel(QStringLiteral("Panel4"), Bevel::Raised, Bevel::Raised, Splitter1);
+    Panel4->setMinimumWidth(kMinimumPane);
     GroupBox2 = new QGroupBox(QStringLiteral("Файлы : "), Panel4);
     GroupBox2->setObjectName(QStringLiteral("GroupBox2"));
     Dock<QVBoxLayout>(Panel4)->addWidget(GroupBox2);
@@ -140,39 +148,41 @@ void TForm1::createControls() {
     DriveComboBox1->setGeometry(8, 1, 145, 19);
     SetBackground(DriveComboBox1, Silver);
 
-    ListDir = new DirectoryList(GroupBox2);
+    // Between the folders and the files: the folder list keeps its height when the window is
+    // resized, the file list takes the rest.
+    Splitter3 = new NavySplitter(Qt::Vertical, GroupBox2);
+    Splitter3->setObjectName(QStringLiteral("Splitter3"));
+
+    ListDir = new DirectoryList(Splitter3);
     ListDir->setObjectName(QStringLiteral("ListDir"));
-    ListDir->setFixedHeight(69);
+    ListDir->setMinimumHeight(kMinimumPane);
     SetBackground(ListDir, Silver);
 
-    Splitter3 = new Splitter(Splitter::Resizes::Height, ListDir, GroupBox2);
-    Splitter3->setObjectName(QStringLiteral("Splitter3"));
-    Splitter3->setFixedHeight(3);
-    SetBackground(Splitter3, Navy);
-
-    ListFile = new FileList(GroupBox2);
+    ListFile = new FileList(Splitter3);
     ListFile->setObjectName(QStringLiteral("ListFile"));
     ListFile->setMask(QStringLiteral("*.jpg"));
+    ListFile->setMinimumHeight(kMinimumPane);
     SetBackground(ListFile, Qt::white);
+
+    Splitter3->addWidget(ListDir);
+    Splitter3->addWidget(ListFile);
+    Splitter3->setStretchFactor(0, 0);
+    Splitter3->setStretchFactor(1, 1);
+    Splitter3->setSizes({69, kMinimumPane});
 
     auto* groupDock = Dock<QVBoxLayout>(GroupBox2);
     groupDock->setContentsMargins(2, 0, 2, 2);
     groupDock->addWidget(Panel5);
-    groupDock->addWidget(ListDir);
-    groupDock->addWidget(Splitter3);
-    groupDock->addWidget(ListFile, 1);
-
-    Splitter1 = new Splitter(Splitter::Resizes::Width, Panel4, Panel2);
-    Splitter1->setObjectName(QStringLiteral("Splitter1"));
-    Splitter1->setFixedWidth(3);
-    SetBackground(Splitter1, Navy);
+    groupDock->addWidget(Splitter3, 1);
 
     // Right side: the view settings and the picture.
-    Panel3 = MakePanel(QStringLiteral("Panel3"), Bevel::Lowered, Bevel::Lowered, Panel2);
-    auto* sideDock = Dock<QHBoxLayout>(Panel2);
-    sideDock->addWidget(Panel4);
-    sideDock->addWidget(Splitter1);
-    sideDock->addWidget(Panel3, 1);
+    Panel3 = MakePanel(QStringLiteral("Panel3"), Bevel::Lowered, Bevel::Lowered, Splitter1);
+    Panel3->setMinimumWidth(kMinimumPane);
+    Splitter1->addWidget(Panel4);
+    Splitter1->addWidget(Panel3);
+    Splitter1->setStretchFactor(0, 0);
+    Splitter1->setStretchFactor(1, 1);
+    Splitter1->setSizes({215, kMinimumPane});
 
     Panel6 = MakePanel(QStringLiteral("Panel6"), Bevel::Lowered, Bevel::Lowered, Panel3);
     Panel6->setFixedHeight(35);

@@ -21,8 +21,8 @@ class QGroupBox;
 class QMenu;
 class QMenuBar;
 class QTimer;
+class NavySplitter;
 class ScrollBox;
-class Splitter;
 
 // The main window: browses file systems, folders and the "*.jpg" files of one folder, shows the
 // file last selected, and leads to the comparison viewer, the list of remembered files and the
@@ -40,9 +40,9 @@ public:
     BevelPanel* Panel5;
     DriveComboBox* DriveComboBox1;
     DirectoryList* ListDir;
-    Splitter* Splitter3;
+    NavySplitter* Splitter3;
     FileList* ListFile;
-    Splitter* Splitter1;
+    NavySplitter* Splitter1;
     BevelPanel* Panel3;
     BevelPanel* Panel6;
     QCheckBox* CheckBox1; // "Autosize"

@@ -2,6 +2,7 @@
 
 #include "widgets/classicLook.h"
 
+#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 
@@ -15,6 +16,20 @@ protected:
     void paintEvent(QPaintEvent* event) override {
         QPainter painter(this);
         painter.fillRect(event->rect(), ClassicLook::Navy);
+    }
+
+    // A bar this thin gets a grab area a pixel wider on each side, and Qt measures the drag from
+    // the edge of that area rather than from the bar: the bar would lag a pixel behind the mouse
+    // from the first move on. The press is handed on as if it were that much further in.
+    void mousePressEvent(QMouseEvent* event) override {
+        const QMargins margins = contentsMargins();
+        const QPointF lead = orientation() == Qt::Horizontal ? QPointF(margins.left(), 0)
+                                                             : QPointF(0, margins.top());
+        QMouseEvent press(event->type(), event->position() - lead, event->scenePosition() - lead,
+                          event->globalPosition() - lead, event->button(), event->buttons(),
+                          event->modifiers(), event->pointingDevice());
+        QSplitterHandle::mousePressEvent(&press);
+        event->setAccepted(press.isAccepted());
     }
 };
 

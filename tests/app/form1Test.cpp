@@ -6,9 +6,9 @@
 #include "viewer/paneWidgets.h"
 #include "widgets/bevelPanel.h"
 #include "widgets/driveComboBox.h"
+#include "widgets/navySplitter.h"
 #include "widgets/pictureControl.h"
 #include "widgets/scrollBox.h"
-#include "widgets/splitter.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -19,6 +19,7 @@
 #include <QMenuBar>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QSplitterHandle>
 
 namespace {
 
@@ -432,26 +433,68 @@ TEST_F(MainWindow, CreationSetsTheProgramFolder) {
     EXPECT_EQ(ProgramDir(), QCoreApplication::applicationDirPath() + "/");
 }
 
-TEST_F(MainWindow, SplitterChangesTheWidthOfTheFolderSide) {
-    Splitter* splitter = form->Splitter1;
-    const int start = form->Panel4->width();
-    const QPoint grip(1, splitter->height() / 2);
+// A splitter of the main window: the part before its handle keeps its size when the window is
+// resized, the part after it takes the change.
+struct SplitterCase {
+    const char* splitter;
+    const char* kept;
+    const char* growing;
+    int start;
+};
+
+void PrintTo(const SplitterCase& splitter, std::ostream* os) {
+    *os << splitter.splitter;
+}
+
+class MainWindowSplitter : public MainWindowTest,
+                           public ::testing::WithParamInterface<SplitterCase> {};
+
+TEST_P(MainWindowSplitter, DragResizesTheKeptPartWithinLimitsAndTheWindowTheOther) {
+    const SplitterCase& param = GetParam();
+    auto* splitter = form->findChild<NavySplitter*>(param.splitter);
+    ASSERT_TRUE(splitter);
+    auto* kept = form->findChild<QWidget*>(param.kept);
+    auto* growing = form->findChild<QWidget*>(param.growing);
+    ASSERT_TRUE(kept && growing);
+    const bool across = splitter->orientation() == Qt::Horizontal;
+    const auto length = [across](const QWidget* widget) {
+        return across ? widget->width() : widget->height();
+    };
+    EXPECT_EQ(length(kept), param.start);
+    EXPECT_EQ(splitter->handleWidth(), 3);
+
+    const int before = length(growing);
+    form->resize(form->size() + (across ? QSize(100, 0) : QSize(0, 100)));
+    QTRY_COMPARE(length(growing), before + 100);
+    EXPECT_EQ(length(kept), param.start);
+
+    QSplitterHandle* handle = splitter->handle(1);
+    const int total = length(kept) + length(growing);
     const auto drag = [&](int by) {
-        QTest::mousePress(splitter, Qt::LeftButton, {}, grip);
-        QMouseEvent move(QEvent::MouseMove, QPointF(grip + QPoint(by, 0)),
-                         QPointF(splitter->mapToGlobal(grip + QPoint(by, 0))), Qt::NoButton,
-                         Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(splitter, &move);
-        QTest::mouseRelease(splitter, Qt::LeftButton, {}, grip + QPoint(by, 0));
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        const QPoint grip = handle->rect().center();
+        const QPoint to = grip + (across ? QPoint(by, 0) : QPoint(0, by));
+        QTest::mousePress(handle, Qt::LeftButton, {}, grip);
+        QMouseEvent move(QEvent::MouseMove, QPointF(to), QPointF(handle->mapToGlobal(to)),
+                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(handle, &move);
+        QTest::mouseRelease(handle, Qt::LeftButton, {}, to);
     };
     drag(40);
-    EXPECT_EQ(form->Panel4->width(), start + 40);
+    EXPECT_EQ(length(kept), param.start + 40);
+    EXPECT_EQ(length(growing), total - param.start - 40);
     drag(-1000);
-    EXPECT_EQ(form->Panel4->width(), splitter->minimumSize());
+    EXPECT_EQ(length(kept), 30);
     drag(5000);
-    EXPECT_EQ(form->Panel3->width(), splitter->minimumSize()) << "the picture side keeps room";
+    EXPECT_EQ(length(growing), 30) << "the other part keeps room";
+    EXPECT_EQ(length(kept), total - 30);
 }
+
+INSTANTIATE_TEST_SUITE_P(BothSplitters, MainWindowSplitter,
+                         ::testing::Values(SplitterCase{"Splitter1", "Panel4", "Panel3", 215},
+                                           SplitterCase{"Splitter3", "ListDir", "ListFile", 69}),
+                         [](const ::testing::TestParamInfo<SplitterCase>& info) {
+                             return info.param.splitter;
+                         });
 
 TEST_F(MainWindow, AboutBoxShowsItsVersionEachTimeItOpens) {
     TAboutBox* about = context.AboutBox;
