@@ -20,6 +20,7 @@
 #include "widgets/classicLook.h"
 #include "widgets/directoryList.h"
 #include "widgets/driveComboBox.h"
+#include "widgets/fileDrops.h"
 #include "widgets/fileList.h"
 #include "widgets/navySplitter.h"
 #include "widgets/pictureControl.h"
@@ -30,17 +31,13 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
-#include <QDragEnterEvent>
-#include <QDropEvent>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMimeData>
 #include <QScreen>
 #include <QTimer>
-#include <QUrl>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -83,19 +80,6 @@ QAction* MakeAction(const QString& name, const QString& caption, QObject* parent
     action->setObjectName(name);
     action->setShortcut(shortcut);
     return action;
-}
-
-// The local files a drag carries; empty when it carries anything else too.
-QStringList DroppedFiles(const QMimeData* data) {
-    QStringList files;
-    if (!data || !data->hasUrls())
-        return files;
-    for (const QUrl& url : data->urls()) {
-        if (!url.isLocalFile())
-            return {};
-        files << url.toLocalFile();
-    }
-    return files;
 }
 
 } // namespace
@@ -591,18 +575,13 @@ void TForm1::ReceiveFiles(const QStringList& files) {
     CallThroughNotify([this, files] { OpenFiles(files); });
 }
 
+// Any number is taken: more than two are told in a box, as on the command line.
 void TForm1::dragEnterEvent(QDragEnterEvent* event) {
-    if (!DroppedFiles(event->mimeData()).isEmpty())
-        event->acceptProposedAction();
+    FileDrops::AcceptDrag(event);
 }
 
 void TForm1::dropEvent(QDropEvent* event) {
-    const QStringList files = DroppedFiles(event->mimeData());
-    if (files.isEmpty())
-        return;
-    event->acceptProposedAction();
-    // The drop finishes first: a comparison runs modally, and the program the files came from
-    // waits until the drop is over.
-    QTimer::singleShot(0, this,
-                       [this, files] { CallThroughNotify([this, files] { OpenFiles(files); }); });
+    FileDrops::TakeDrop(event, this, FileDrops::AnyNumber, [this](const QStringList& files) {
+        CallThroughNotify([this, files] { OpenFiles(files); });
+    });
 }

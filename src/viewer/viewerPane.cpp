@@ -8,19 +8,15 @@
 #include "viewer/paneState.h"
 #include "viewer/paneWidgets.h"
 #include "widgets/classicLook.h"
+#include "widgets/fileDrops.h"
 
 #include <QAction>
-#include <QDragEnterEvent>
-#include <QDropEvent>
 #include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QMimeData>
 #include <QMouseEvent>
-#include <QTimer>
-#include <QUrl>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
@@ -316,29 +312,12 @@ bool ViewerPane::eventFilter(QObject* watched, QEvent* event) {
     }
 }
 
-namespace {
-
-// The one local file a drag carries; empty for several files or anything else.
-QString DroppedFile(const QMimeData* data) {
-    if (!data || !data->hasUrls() || data->urls().size() != 1 ||
-        !data->urls().first().isLocalFile())
-        return {};
-    return data->urls().first().toLocalFile();
-}
-
-} // namespace
-
+// One file at a time: a pane shows one picture.
 void ViewerPane::dragEnterEvent(QDragEnterEvent* event) {
-    if (!DroppedFile(event->mimeData()).isEmpty())
-        event->acceptProposedAction();
+    FileDrops::AcceptDrag(event, 1);
 }
 
 void ViewerPane::dropEvent(QDropEvent* event) {
-    const QString path = DroppedFile(event->mimeData());
-    if (path.isEmpty())
-        return;
-    event->acceptProposedAction();
-    // A picture that cannot be loaded is reported in a modal box, which must not open while the
-    // program the file came from still waits for the drop to finish.
-    QTimer::singleShot(0, this, [this, path] { emit fileDropped(path); });
+    FileDrops::TakeDrop(event, this, 1,
+                        [this](const QStringList& files) { emit fileDropped(files.first()); });
 }

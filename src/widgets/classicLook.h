@@ -1,8 +1,8 @@
 #pragma once
 
 // src/widgets: the classic controls the windows are built from (panels, splitter, picture
-// control, scroll box, drive box, folder and file lists) and the look they share. May include
-// util, dialogs, picture, grid and system.
+// control, scroll box, drive box, folder and file lists), the look they share, and taking files
+// dropped from a file manager. May include util, dialogs, picture, grid and system.
 
 #include <QColor>
 #include <QFont>
