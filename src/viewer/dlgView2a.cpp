@@ -666,8 +666,17 @@ void TDlg_View_2a::N16Click() {
     m_pane2->setFrameVisible(false);
 }
 
-void TDlg_View_2a::AskFrameSize(std::initializer_list<ViewerPane*> panes, const QString& caption,
-                                const QString& prompt, int shown, FrameSide side) {
+void TDlg_View_2a::AskFrameSize(std::initializer_list<ViewerPane*> panes, FrameSide side) {
+    const bool both = panes.size() > 1;
+    const QString caption =
+        side == FrameSide::Square
+            ? (both ? QStringLiteral("Квадраты") : QStringLiteral("Квадрат"))
+            : (both ? QStringLiteral("Прямоугольники") : QStringLiteral("Прямоугольник"));
+    const QString prompt = side == FrameSide::Width    ? QStringLiteral("Новая ширина")
+                           : side == FrameSide::Height ? QStringLiteral("Новая высота")
+                                                       : QStringLiteral("Новая высота и ширина");
+    const QSize frame = (*panes.begin())->state().frame.size();
+    const int shown = side == FrameSide::Width ? frame.width() : frame.height();
     int value = shown;
     if (!AskInteger(m_dialogs, caption, prompt, value, shown))
         return;
@@ -688,49 +697,39 @@ void TDlg_View_2a::AskFrameSize(std::initializer_list<ViewerPane*> panes, const 
 }
 
 void TDlg_View_2a::N17Click() {
-    AskFrameSize({m_pane1}, QStringLiteral("Прямоугольник"), QStringLiteral("Новая ширина"),
-                 m_state1.frame.width(), FrameSide::Width);
+    AskFrameSize({m_pane1}, FrameSide::Width);
 }
 
 void TDlg_View_2a::N18Click() {
-    AskFrameSize({m_pane1}, QStringLiteral("Прямоугольник"), QStringLiteral("Новая высота"),
-                 m_state1.frame.height(), FrameSide::Height);
+    AskFrameSize({m_pane1}, FrameSide::Height);
 }
 
 void TDlg_View_2a::N19Click() {
-    AskFrameSize({m_pane1}, QStringLiteral("Квадрат"), QStringLiteral("Новая высота и ширина"),
-                 m_state1.frame.height(), FrameSide::Square);
+    AskFrameSize({m_pane1}, FrameSide::Square);
 }
 
 void TDlg_View_2a::N20Click() {
-    AskFrameSize({m_pane2}, QStringLiteral("Прямоугольник"), QStringLiteral("Новая ширина"),
-                 m_state2.frame.width(), FrameSide::Width);
+    AskFrameSize({m_pane2}, FrameSide::Width);
 }
 
 void TDlg_View_2a::N21Click() {
-    AskFrameSize({m_pane2}, QStringLiteral("Прямоугольник"), QStringLiteral("Новая высота"),
-                 m_state2.frame.height(), FrameSide::Height);
+    AskFrameSize({m_pane2}, FrameSide::Height);
 }
 
 void TDlg_View_2a::N22Click() {
-    AskFrameSize({m_pane2}, QStringLiteral("Квадрат"), QStringLiteral("Новая высота и ширина"),
-                 m_state2.frame.height(), FrameSide::Square);
+    AskFrameSize({m_pane2}, FrameSide::Square);
 }
 
 void TDlg_View_2a::N25Click() {
-    AskFrameSize({m_pane1, m_pane2}, QStringLiteral("Прямоугольники"),
-                 QStringLiteral("Новая ширина"), m_state1.frame.width(), FrameSide::Width);
+    AskFrameSize({m_pane1, m_pane2}, FrameSide::Width);
 }
 
 void TDlg_View_2a::N26Click() {
-    AskFrameSize({m_pane1, m_pane2}, QStringLiteral("Прямоугольники"),
-                 QStringLiteral("Новая высота"), m_state1.frame.height(), FrameSide::Height);
+    AskFrameSize({m_pane1, m_pane2}, FrameSide::Height);
 }
 
 void TDlg_View_2a::N27Click() {
-    AskFrameSize({m_pane1, m_pane2}, QStringLiteral("Квадраты"),
-                 QStringLiteral("Новая высота и ширина"), m_state1.frame.height(),
-                 FrameSide::Square);
+    AskFrameSize({m_pane1, m_pane2}, FrameSide::Square);
 }
 
 // ---- Per-pane file commands ----

@@ -259,8 +259,8 @@ private:
     void ReadSpeedFactor(ViewerPane& pane);
     void SpeedBoxChanged(ViewerPane& other);
     void ShowFrame(ViewerPane& pane);
-    void AskFrameSize(std::initializer_list<ViewerPane*> panes, const QString& caption,
-                      const QString& prompt, int shown, FrameSide side);
+    // Asks for the new width, height or side of the panes' frames, showing the first pane's.
+    void AskFrameSize(std::initializer_list<ViewerPane*> panes, FrameSide side);
     void CentreBothFrames();
     void LoadIntoPane(ViewerPane& pane, const QString& path);
     void OpenAnotherFile(ViewerPane& pane, int number);
