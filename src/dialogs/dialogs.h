@@ -1,7 +1,8 @@
 #pragma once
 
-// src/dialogs: the dialogs seam every box goes through, its Qt boxes, and the commands that ask
-// for a file or a number through it. May include util.
+// src/dialogs: the dialogs seam every box goes through, its Qt boxes, the printed boxes that
+// unattended test runs of the program use, and the commands that ask for a file or a number
+// through it. May include util.
 
 #include <QString>
 #include <QStringList>

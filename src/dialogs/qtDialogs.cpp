@@ -1,5 +1,7 @@
 #include "dialogs/qtDialogs.h"
 
+#include "dialogs/printedDialogs.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -8,8 +10,6 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QVBoxLayout>
-
-#include <cstdio>
 
 namespace {
 
@@ -83,41 +83,6 @@ bool QtDialogs::confirm(const QString& text) {
 void QtDialogs::error(const QString& text) {
     QMessageBox box(QMessageBox::Critical, boxCaption(), text, QMessageBox::Ok, dialogParent());
     box.exec();
-}
-
-namespace {
-
-void PrintLine(const char* kind, const QString& text) {
-    // One write per line, so lines of copies sharing one output never interleave.
-    const QByteArray line = QByteArray(kind) + ": " + text.toUtf8() + '\n';
-    std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
-    std::fflush(stdout);
-}
-
-} // namespace
-
-QString PrintedDialogs::openFile(const OpenFileRequest& request) {
-    PrintLine("open", request.title);
-    return {};
-}
-
-std::optional<QString> PrintedDialogs::inputText(const QString&, const QString& prompt,
-                                                 const QString&, int) {
-    PrintLine("input", prompt);
-    return std::nullopt;
-}
-
-void PrintedDialogs::message(const QString& text) {
-    PrintLine("message", text);
-}
-
-bool PrintedDialogs::confirm(const QString& text) {
-    PrintLine("confirm", text);
-    return false;
-}
-
-void PrintedDialogs::error(const QString& text) {
-    PrintLine("error", text);
 }
 
 std::unique_ptr<Dialogs> CreateDialogs() {

@@ -15,20 +15,7 @@ public:
     void error(const QString& text) override;
 };
 
-// Boxes that nobody sees: each one is written to standard output as one line ("message: ",
-// "error: ", "confirm: ", "input: " or "open: " and its text) and answered at once, OK for
-// plain messages and errors, Cancel for everything else. Tests that run many copies of the
-// real program at once use them, since no one is there to press OK.
-class PrintedDialogs final : public Dialogs {
-public:
-    QString openFile(const OpenFileRequest& request) override;
-    std::optional<QString> inputText(const QString& caption, const QString& prompt,
-                                     const QString& text, int maxLength) override;
-    void message(const QString& text) override;
-    bool confirm(const QString& text) override;
-    void error(const QString& text) override;
-};
-
-// The program's boxes: QtDialogs, or PrintedDialogs when the environment variable
-// PAIRVIEW_TEST_BOXES is set to "print" (test runs only; the program reads no other setting).
+// The program's boxes: QtDialogs, or the printed boxes of dialogs/printedDialogs.h when the
+// environment variable PAIRVIEW_TEST_BOXES is set to "print" (test runs only; the program reads
+// no other setting).
 std::unique_ptr<Dialogs> CreateDialogs();
