@@ -12,6 +12,8 @@
 #include "viewer/dlgView2a.h"
 #include "viewer/paneWidgets.h"
 
+#include "support/modalWindow.h"
+
 #include <QAction>
 #include <QFile>
 #include <QImage>
@@ -231,14 +233,17 @@ int main(int argc, char** argv) {
     TheSession = &session;
     app.setDialogs(&session.dialogs);
 
-    // The benchmarks run inside the viewer's modal loop, as the drag does.
+    // The benchmarks run inside the viewer's modal loop, as the drag does. ShowPair lets events
+    // run while its pictures decode, so they start only once the viewer is up and modal: started
+    // earlier, they would drag panes never laid out, and the accept would come before the loop.
     const QString first = MakePhoto(QStringLiteral("start1.jpg"), {64, 48});
     const QString second = MakePhoto(QStringLiteral("start2.jpg"), {64, 48});
-    QTimer::singleShot(0, &session.view, [&] {
-        benchmark::RunSpecifiedBenchmarks();
-        session.view.accept();
-    });
-    session.view.ShowPair(first, second);
+    WhileModal([&] { session.view.ShowPair(first, second); },
+               [&](QWidget*) {
+                   benchmark::RunSpecifiedBenchmarks();
+                   session.view.accept();
+               },
+               [&](QWidget* modal) { return modal == &session.view; });
     benchmark::Shutdown();
     return 0;
 }
