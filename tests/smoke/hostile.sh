@@ -103,7 +103,9 @@ act_viewer_box() {
 # showing a photo.
 act_viewer_gives_memory_back() {
     keys space
-    answers_within_a_second || fail "the window did not answer"
+    # F3 first waits for the photo just selected: this measures its decode (12 MP, several
+    # times slower under AddressSanitizer on a busy machine), not whether the window answers.
+    answers_within_a_second 5000 || fail "the window did not answer"
     local before
     before=$(resident_mb)
     keys shift+Down F3
@@ -112,7 +114,9 @@ act_viewer_gives_memory_back() {
     close_viewer "$program" 10
     until_true 5 resident_below $((before + 40)) ||
         fail "the viewer's pictures stayed: $before MiB before, $(resident_mb) MiB after"
+    # Back on the first photo, which may be decoded again; the row's own check comes after it.
     keys Home
+    answers_within_a_second 5000 || fail "the window did not answer"
 }
 
 # A JPEG header that declares 16000 x 16000 pixels over a few bytes of data.
