@@ -6,7 +6,7 @@
 #include "grid/gridStore.h"
 #include "grid/stringGrid.h"
 #include "grid/stringGridView.h"
-#include "picture/pictureLoader.h"
+#include "picture/pictureCache.h"
 #include "util/callThroughNotify.h"
 #include "util/errors.h"
 #include "util/fileHelpers.h"
@@ -26,11 +26,14 @@
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <exception>
+#include <utility>
 
 namespace {
 
@@ -82,7 +85,9 @@ TDlg_ListFiles::TDlg_ListFiles(Dialogs& dialogs, RememberedFiles& files, QWidget
         [this](const QString& store) { m_dialogs.message(UnreadableText.arg(store)); });
 }
 
-TDlg_ListFiles::~TDlg_ListFiles() = default;
+TDlg_ListFiles::~TDlg_ListFiles() {
+    stopDecode();
+}
 
 void TDlg_ListFiles::createControls() {
     SG_Files = &m_files.grid();
@@ -109,14 +114,6 @@ void TDlg_ListFiles::createControls() {
     };
     connect(SG_FilesView, &StringGridView::DblClick, this,
             [this] { CallThroughNotify([this] { SG_FilesDblClick(); }); });
-    connect(SG_Files, &StringGrid::currentCellChanged, this, [this](int col, int row) {
-        if (!m_refusedMove || m_refusedMove->col != col || m_refusedMove->row != row)
-            return;
-        const Cell back = *m_returnTo;
-        m_refusedMove.reset();
-        m_returnTo.reset();
-        SG_Files->setCurrentCell(back.col, back.row);
-    });
 
     PanelIm = new CaptionPanel(Splitter1);
     PanelIm->setObjectName(QStringLiteral("PanelIm"));
@@ -197,6 +194,15 @@ void TDlg_ListFiles::createControls() {
     m_sharpen->setSingleShot(true);
     m_sharpen->setInterval(150);
     connect(m_sharpen, &QTimer::timeout, this, &TDlg_ListFiles::sharpenPreview);
+
+    // One decode at a time: one given up stops at its next band of rows, so the next hardly
+    // waits, and two photos are never decoded side by side for a panel that shows one.
+    m_decodes.setMaxThreadCount(1);
+    m_busyDelay = new QTimer(this);
+    m_busyDelay->setSingleShot(true);
+    m_busyDelay->setInterval(kBusyCursorDelayMs);
+    connect(m_busyDelay, &QTimer::timeout, this, [this] { setCursor(Qt::BusyCursor); });
+    connect(&m_decodeWatch, &QFutureWatcherBase::finished, this, &TDlg_ListFiles::decodeDone);
 }
 
 void TDlg_ListFiles::createMenu() {
@@ -240,18 +246,33 @@ void TDlg_ListFiles::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
 }
 
-bool TDlg_ListFiles::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_imageArea && event->type() == QEvent::Resize && !m_previewPath.isEmpty()) {
-        // A reduced decode is at least as big as the panel it was made for, and often bigger:
-        // only a panel that outgrows both the old bound and the picture needs a new one.
-        const QSize bound = previewBound();
-        const QSize decoded = ImageView->picture().size();
-        const bool outgrown =
-            bound.width() > m_previewBound.width() || bound.height() > m_previewBound.height();
-        const bool covered = bound.width() <= decoded.width() && bound.height() <= decoded.height();
-        if (outgrown && !covered)
-            m_sharpen->start();
+void TDlg_ListFiles::done(int result) {
+    // Nothing is left decoding behind a closed window; a row's picture still on its way is not
+    // shown, as if the row had been left.
+    if (m_pending && !m_pending->sharpen) {
+        hidePreview();
+        PanelIm->setCaption(IdleCaption);
     }
+    stopDecode();
+    m_decodes.waitForDone();
+    QDialog::done(result);
+}
+
+bool TDlg_ListFiles::needsSharper() const {
+    // A reduced decode is at least as big as the panel it was made for, and often bigger: only a
+    // panel that outgrows both the old bound and the picture needs a new one.
+    const QSize bound = previewBound();
+    const QSize decoded = ImageView->picture().size();
+    const bool outgrown =
+        bound.width() > m_previewBound.width() || bound.height() > m_previewBound.height();
+    const bool covered = bound.width() <= decoded.width() && bound.height() <= decoded.height();
+    return outgrown && !covered;
+}
+
+bool TDlg_ListFiles::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_imageArea && event->type() == QEvent::Resize && !m_previewPath.isEmpty() &&
+        needsSharper())
+        m_sharpen->start();
     return QDialog::eventFilter(watched, event);
 }
 
@@ -268,6 +289,7 @@ void TDlg_ListFiles::fitList() {
 }
 
 void TDlg_ListFiles::hidePreview() {
+    stopDecode();
     ImageView->hide();
     ImageView->clearPicture();
     m_previewPath.clear();
@@ -280,6 +302,59 @@ QSize TDlg_ListFiles::previewBound() const {
                  std::max(1, qRound(m_imageArea->height() * ratio)));
 }
 
+void TDlg_ListFiles::startDecode(const QString& path, const QSize& bound, bool sharpen) {
+    stopDecode();
+    m_pending = Decode{StartPreviewDecode(m_decodes, path, bound), bound, sharpen, m_move};
+    m_decodeWatch.setFuture(m_pending->picture->future());
+    m_busyDelay->start();
+}
+
+void TDlg_ListFiles::stopDecode() {
+    // The watcher lets go of the old decode first, so that nothing of it is reported; let go by
+    // everybody, it stops at its next band of rows.
+    m_decodeWatch.setFuture(QFuture<PictureResult>());
+    m_pending.reset();
+    m_busyDelay->stop();
+    unsetCursor();
+}
+
+void TDlg_ListFiles::decodeDone() {
+    if (!m_pending || !m_pending->picture->isFinished())
+        return;
+    const Decode decode = *m_pending;
+    stopDecode();
+    const PictureResult& result = decode.picture->future().result();
+    if (result.cancelled)
+        return;
+    if (decode.sharpen) {
+        // The file was read once already and its picture is on view; if it has gone or changed
+        // since, the coarser copy stays rather than an error box popping up on a resize.
+        if (!result.error) {
+            ImageView->setPicture(result.image);
+            m_previewBound = decode.bound;
+        }
+        return;
+    }
+    if (result.error) {
+        // As if the grid had refused the move: it goes back before the error is told, unless
+        // the user has left that row meanwhile.
+        if (decode.move) {
+            const auto [from, to] = *decode.move;
+            if (SG_Files->Row() == to.row)
+                SG_Files->setCurrentCell(from.col, from.row);
+        }
+        CallThroughNotify([&result] { std::rethrow_exception(result.error); });
+        return;
+    }
+    ImageView->setPicture(result.image);
+    ImageView->show();
+    m_previewPath = decode.picture->path();
+    m_previewBound = decode.bound;
+    // The panel may have grown while the picture was on its way.
+    if (needsSharper())
+        m_sharpen->start();
+}
+
 void TDlg_ListFiles::previewFile(const QString& path) {
     if (!QFileInfo(path).isFile()) {
         PanelIm->setCaption(NotFoundCaption);
@@ -287,24 +362,13 @@ void TDlg_ListFiles::previewFile(const QString& path) {
         return;
     }
     // Only the panel's size is ever shown, so a big photo is decoded no larger than that.
-    const QSize bound = previewBound();
-    ImageView->setPicture(LoadPicturePreview(path, bound));
-    ImageView->show();
-    m_previewPath = path;
-    m_previewBound = bound;
+    startDecode(path, previewBound(), false);
 }
 
 void TDlg_ListFiles::sharpenPreview() {
     if (m_previewPath.isEmpty() || ImageView->isHidden())
         return;
-    const QSize bound = previewBound();
-    try {
-        ImageView->setPicture(LoadPicturePreview(m_previewPath, bound));
-        m_previewBound = bound;
-    } catch (const PairviewError&) {
-        // The file was read once already and its picture is on view; if it has gone or changed
-        // since, the coarser copy stays rather than an error box popping up on a resize.
-    }
+    startDecode(m_previewPath, previewBound(), true);
 }
 
 void TDlg_ListFiles::PreviewRow(int row) {
@@ -358,26 +422,10 @@ qint64 TDlg_ListFiles::AddFileToList(QString& path) {
 }
 
 void TDlg_ListFiles::selectCell(int col, int row) {
-    m_refusedMove.reset();
-    m_returnTo.reset();
-    const Cell from{SG_Files->Col(), SG_Files->Row()};
-    bool done = false;
-    // The preview's read error goes to the error report from here rather than unwinding through
-    // the grid's mouse and key handling.
-    CallThroughNotify([&] {
-        SG_FilesSelectCell(col, row);
-        done = true;
-    });
-    if (!done) {
-        m_refusedMove = Cell{col, row};
-        m_returnTo = from;
-        // The grid moves, if at all, straight after this returns; a refusal left over would
-        // take back some later move.
-        QTimer::singleShot(0, this, [this] {
-            m_refusedMove.reset();
-            m_returnTo.reset();
-        });
-    }
+    // The preview's read error comes once its decode is done, and then takes this move back.
+    const QScopedValueRollback<std::optional<std::pair<Cell, Cell>>> move(
+        m_move, std::pair{Cell{SG_Files->Col(), SG_Files->Row()}, Cell{col, row}});
+    SG_FilesSelectCell(col, row);
 }
 
 void TDlg_ListFiles::SG_FilesSelectCell(int column, int row) {

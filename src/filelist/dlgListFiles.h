@@ -1,9 +1,12 @@
 #pragma once
 
 #include "filelist/fileListCommands.h"
+#include "picture/pictureCache.h"
 
 #include <QDialog>
+#include <QFutureWatcher>
 #include <QString>
+#include <QThreadPool>
 
 #include <optional>
 
@@ -69,10 +72,17 @@ public:
 
     // The store, or the empty list when there is no usable store.
     void LoadList();
-    // Shows the picture of the row's file, or says that the file is not there.
+    // Shows the picture of the row's file once it is decoded, or says at once that the file is
+    // not there.
     void PreviewRow(int row);
+    // A preview decode is under way whose picture is still wanted.
+    bool PreviewLoading() const { return m_pending.has_value(); }
+    // Any preview decode still runs, wanted or given up.
+    bool PreviewDecoding() const { return m_decodes.activeThreadCount() > 0; }
     // The row's folder followed by its file name.
     QString FullPath(int row) const;
+
+    void done(int result) override;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -93,17 +103,33 @@ private:
     void previewFile(const QString& path);
     QSize previewBound() const;
     void sharpenPreview();
+    void startDecode(const QString& path, const QSize& bound, bool sharpen);
+    void stopDecode();
+    void decodeDone();
+    bool needsSharper() const;
 
     Dialogs& m_dialogs;
     RememberedFiles& m_files;
     bool m_centred{false};
-    // A move to this cell is taken back as soon as the grid makes it: the preview of its file
-    // could not be read.
-    std::optional<Cell> m_refusedMove;
-    std::optional<Cell> m_returnTo;
+    // While the grid asks whether it may move: where it moves from and to.
+    std::optional<std::pair<Cell, Cell>> m_move;
     // The file on view and the size it was decoded for; a bigger panel decodes it again.
     QString m_previewPath;
     QSize m_previewBound;
+    // The decode whose picture is wanted: a row's preview, or a sharper copy of the one on view.
+    // A row's preview that fails takes back the move that asked for it, if the grid is still
+    // there.
+    struct Decode {
+        PictureHandle picture;
+        QSize bound;
+        bool sharpen{false};
+        std::optional<std::pair<Cell, Cell>> move;
+    };
+    std::optional<Decode> m_pending;
+    QFutureWatcher<PictureResult> m_decodeWatch;
+    QTimer* m_busyDelay;
     QTimer* m_sharpen;
     QWidget* m_imageArea;
+    // Last, so that it is the first to go: it waits for the decodes it runs.
+    QThreadPool m_decodes;
 };

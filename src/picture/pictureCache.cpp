@@ -26,21 +26,32 @@ QString KeyOf(const QString& path, ColourDepth depth) {
     return (depth == ColourDepth::Palette256 ? QStringLiteral("8:") : QStringLiteral("32:")) + path;
 }
 
-PictureResult Decode(const QString& path, ColourDepth depth,
-                     const std::shared_ptr<std::atomic<bool>>& cancel) {
+// Runs `load` unless the decode was given up before it started; a decode stopped half-way is
+// told from a failed one.
+template <typename Load> PictureResult Attempt(const std::atomic<bool>& cancel, const Load& load) {
     PictureResult result;
-    if (cancel->load()) {
+    if (cancel.load()) {
         result.cancelled = true;
         return result;
     }
     try {
-        result.image = LoadPicture(path, depth, cancel.get());
+        result.image = load();
     } catch (const PictureLoadCancelled&) {
         result.cancelled = true;
     } catch (...) {
         result.error = std::current_exception();
     }
     return result;
+}
+
+PictureResult Decode(const QString& path, ColourDepth depth,
+                     const std::shared_ptr<std::atomic<bool>>& cancel) {
+    return Attempt(*cancel, [&] { return LoadPicture(path, depth, cancel.get()); });
+}
+
+PictureResult DecodePreview(const QString& path, const QSize& bound,
+                            const std::shared_ptr<std::atomic<bool>>& cancel) {
+    return Attempt(*cancel, [&] { return LoadPicturePreview(path, bound, cancel.get()); });
 }
 
 } // namespace
@@ -174,6 +185,16 @@ QStringList PictureCache::aheadFiles() const {
 
 void PictureCache::waitForIdle() {
     m_pool.waitForDone();
+}
+
+PictureHandle StartPreviewDecode(QThreadPool& pool, const QString& path, const QSize& bound) {
+    auto cancel = std::make_shared<std::atomic<bool>>(false);
+    QFuture<PictureResult> future = QtConcurrent::task(&DecodePreview)
+                                        .withArguments(path, bound, cancel)
+                                        .onThreadPool(pool)
+                                        .spawn();
+    return std::make_shared<CachedPicture>(path, ColourDepth::TrueColour, FileStamp::Of(path),
+                                           cancel, future);
 }
 
 QImage WaitForPicture(const PictureHandle& handle) {

@@ -131,5 +131,9 @@ private:
 // decode's error.
 QImage WaitForPicture(const PictureHandle& handle);
 
+// A reduced decode of the file for showing within `bound` (as LoadPicturePreview gives it), run
+// on `pool`. Kept by nobody but its holder: letting go of it stops the decode at its next band.
+PictureHandle StartPreviewDecode(QThreadPool& pool, const QString& path, const QSize& bound);
+
 // The busy cursor's delay.
 constexpr int kBusyCursorDelayMs = 100;

@@ -292,6 +292,11 @@ QImage LoadPicturePreview(const QString& path, const QSize& bound) {
     return Load(path, ColourDepth::TrueColour, bound);
 }
 
+QImage LoadPicturePreview(const QString& path, const QSize& bound,
+                          const std::atomic<bool>* cancel) {
+    return Load(path, ColourDepth::TrueColour, bound, cancel);
+}
+
 std::pair<QImage, QImage> LoadPicturePair(const QString& path1, const QString& path2,
                                           ColourDepth depth) {
     struct Attempt {

@@ -42,6 +42,10 @@ QImage LoadPicture(const QString& path, ColourDepth depth, const std::atomic<boo
 // scale that still covers the bound, so the result may be smaller than the picture.
 QImage LoadPicturePreview(const QString& path, const QSize& bound);
 
+// The same for a preview decoded on another thread: once `cancel` is true, a JPEG decode stops
+// at its next band of rows and throws PictureLoadCancelled.
+QImage LoadPicturePreview(const QString& path, const QSize& bound, const std::atomic<bool>* cancel);
+
 // Loads two pictures at once, the second on another thread, giving what two LoadPicture calls
 // give. When both fail, the first file's error is thrown; when one fails, that one's.
 std::pair<QImage, QImage> LoadPicturePair(const QString& path1, const QString& path2,

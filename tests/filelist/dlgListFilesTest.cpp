@@ -1,6 +1,7 @@
 // The list of remembered files: its rows, its store, ShowList's answer and the preview.
 #include "dlgListFilesTestSupport.h"
 #include "support/fileSizeLimit.h"
+#include "support/slowJpeg.h"
 
 #include "util/paths.h"
 
@@ -565,6 +566,7 @@ TEST_F(ListWithThreeFiles, UnreadablePictureIsReportedAndTheMoveDoesNotHappen) {
         setShow(true);
         ASSERT_TRUE(previewShown());
         clickCell(1, badRow);
+        settle();
         EXPECT_EQ(dialogs.errors().size(), 1u);
         EXPECT_EQ(dlg->SG_Files->Row(), 1);
         EXPECT_FALSE(previewShown());
@@ -597,6 +599,91 @@ TEST_F(ListDialogTest, BigPhotoIsDecodedForThePanelOnly) {
     dlg->Splitter1->setSizes({100, dlg->Splitter1->width() - 100});
     QTRY_VERIFY(dlg->ImageView->picture().width() >= dlg->ImageView->width());
     EXPECT_GE(dlg->ImageView->picture().height(), dlg->ImageView->height());
+}
+
+// Rows: 1 a photo slow to decode, 2 a blue one, 3 a broken one, 4 a red one; the preview on,
+// at row 4.
+class ListWithSlowPhoto : public ListDialogTest {
+protected:
+    void SetUp() override {
+        ListDialogTest::SetUp();
+        add(WriteSlowJpeg(path("slow.jpg")));
+        add(makeJpeg("blue.jpg", 64, 48, Blue));
+        add(makeFile("broken.jpg", "\xFF\xD8\xFF not really"));
+        add(makeJpeg("red.jpg", 64, 48, QColor(200, 30, 30)));
+        showDialog();
+        clickCell(1, 4);
+        setShow(true);
+        ASSERT_TRUE(previewShown());
+    }
+
+    bool showsBlue() const {
+        return previewShown() && dlg->ImageView->picture().size() == QSize(64, 48) &&
+               qAbs(qBlue(dlg->ImageView->picture().pixel(0, 0)) - Blue.blue()) < 8;
+    }
+
+    const QColor Blue{40, 90, 160};
+};
+
+TEST_F(ListWithSlowPhoto, QuickRowChangeShowsTheLastRowAndNothingOfTheOlderOne) {
+    // The older row's decode is still under way when the next row is chosen: a long one, and one
+    // that is to fail.
+    for (const int older : {1, 3}) {
+        SCOPED_TRACE(older);
+        clickCell(1, 4);
+        ASSERT_TRUE(previewShown());
+        dialogs.clear();
+
+        clickCell(1, older);
+        ASSERT_TRUE(dlg->PreviewLoading());
+        clickCell(1, 2);
+        EXPECT_TRUE(showsBlue());
+        EXPECT_NE(dlg->cursor().shape(), Qt::BusyCursor);
+
+        // Whatever the older decode came to has been let go: no picture, no error, no move.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !dlg->PreviewDecoding(); }, 60000));
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(showsBlue());
+        EXPECT_EQ(dlg->SG_Files->Row(), 2);
+        EXPECT_TRUE(dialogs.calls().empty());
+    }
+}
+
+TEST_F(ListWithSlowPhoto, SlowPreviewKeepsTheWindowGoingAndShowsWorkUntilItComes) {
+    clickCell(1, 1);
+    ASSERT_TRUE(dlg->PreviewLoading());
+    EXPECT_TRUE(dlg->ImageView->isHidden()) << "the older row's picture stays up";
+    EXPECT_EQ(dlg->SG_Files->Row(), 1) << "the grid moved before the picture came";
+    // The decode of this photo takes well over the cursor's delay.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return dlg->cursor().shape() == Qt::BusyCursor || !dlg->PreviewLoading(); }, 60000));
+    EXPECT_EQ(dlg->cursor().shape(), Qt::BusyCursor);
+    ASSERT_TRUE(previewShown());
+    EXPECT_NE(dlg->cursor().shape(), Qt::BusyCursor);
+    EXPECT_LT(dlg->ImageView->picture().width(), 6000) << "decoded for the panel only";
+}
+
+TEST_F(ListWithSlowPhoto, ClosingWhileAPreviewDecodesLeavesNothingRunning) {
+    const std::function<void()> closings[] = {
+        [&] { dlg->reject(); }, [&] { dlg->accept(); }, [&] { dlg->close(); }, // the close box
+    };
+    for (const auto& close : closings) {
+        showDialog();
+        clickCell(1, 4);
+        ASSERT_TRUE(previewShown());
+        dialogs.clear();
+        clickCell(1, 1);
+        ASSERT_TRUE(dlg->PreviewLoading());
+        close();
+        EXPECT_FALSE(dlg->isVisible());
+        EXPECT_FALSE(dlg->PreviewLoading());
+        EXPECT_FALSE(dlg->PreviewDecoding()) << "a decode runs on behind the closed window";
+        EXPECT_NE(dlg->cursor().shape(), Qt::BusyCursor);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(dlg->ImageView->isHidden());
+        EXPECT_EQ(dlg->PanelIm->caption(), "...");
+        EXPECT_TRUE(dialogs.errors().isEmpty());
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

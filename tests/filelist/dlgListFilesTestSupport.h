@@ -49,9 +49,10 @@ protected:
     QString path(const QString& name) const { return m_sandbox.filePath(name); }
     QString store() const { return path(QStringLiteral("ListFiles.dat")); }
 
-    QString makeJpeg(const QString& name, int width = 64, int height = 48) {
+    QString makeJpeg(const QString& name, int width = 64, int height = 48,
+                     QColor colour = QColor(40, 90, 160)) {
         QImage image(width, height, QImage::Format_RGB32);
-        image.fill(QColor(40, 90, 160));
+        image.fill(colour);
         const QString file = path(name);
         EXPECT_TRUE(image.save(file, "JPG")) << file.toStdString();
         return file;
@@ -118,7 +119,14 @@ protected:
         return result;
     }
 
+    // Runs the event loop until the preview under way has come (or its error has been told).
+    void settle() const {
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !dlg->PreviewLoading(); }, 60000));
+    }
+
+    // Once the preview under way has come.
     bool previewShown() const {
+        settle();
         return !dlg->ImageView->isHidden() && !dlg->ImageView->picture().isNull();
     }
 
