@@ -49,8 +49,7 @@ protected:
         if ((event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) &&
             event->spontaneous()) {
             auto* key = static_cast<QKeyEvent*>(event);
-            if (key->key() == Qt::Key_Down || key->key() == Qt::Key_F3 ||
-                key->key() == Qt::Key_Home) {
+            if (key->key() == Qt::Key_Down || key->key() == Qt::Key_Home) {
                 if (event->type() == QEvent::KeyPress) {
                     lastPress = Clock.nsecsElapsed() / 1e6;
                     ++presses;
@@ -59,8 +58,22 @@ protected:
                 }
             }
         }
+        // A key bound to a menu command never arrives as a key press: the shortcut takes it on
+        // the way, after asking the focus widget and its parents whether they want it. That
+        // question comes first; its copies share the server's timestamp.
+        if (event->type() == QEvent::ShortcutOverride) {
+            auto* key = static_cast<QKeyEvent*>(event);
+            if (key->key() == Qt::Key_F3 && key->timestamp() != m_lastShortcut) {
+                m_lastShortcut = key->timestamp();
+                lastPress = Clock.nsecsElapsed() / 1e6;
+                ++presses;
+            }
+        }
         return false;
     }
+
+private:
+    quint64 m_lastShortcut{0};
 };
 
 // Runs the event loop until `done` holds, looking every 2 ms; false after `timeoutMs`.
@@ -200,7 +213,10 @@ int Pair(Bench& bench, TDlg_View_2a& viewer, int offset) {
     const auto onScreen = [](PictureView* view) {
         return OnScreen(view, view->picture(), view->rect().topLeft());
     };
-    // The viewer runs modally inside the F3 handler: its loop runs this timer.
+    // The viewer runs modally inside the F3 handler: its loop runs these timers. A second after
+    // both pictures are on screen (their reductions built by then) the peak is read again.
+    qint64 settledPeak = -1;
+    bool gaveUp = false;
     QTimer poll;
     poll.setInterval(2);
     QObject::connect(&poll, &QTimer::timeout, [&] {
@@ -212,14 +228,33 @@ int Pair(Bench& bench, TDlg_View_2a& viewer, int offset) {
         peak = PeakRssKb();
         pixelBytes =
             viewer.Image1->picture().sizeInBytes() + viewer.Image2->picture().sizeInBytes();
-        viewer.accept();
+        QTimer::singleShot(1000, &viewer, [&] {
+            settledPeak = PeakRssKb();
+            viewer.accept();
+        });
+    });
+    // A viewer that never shows both pictures would keep its modal loop, and this run, forever.
+    QTimer giveUp;
+    giveUp.setSingleShot(true);
+    QObject::connect(&giveUp, &QTimer::timeout, [&] {
+        if (shown >= 0)
+            return;
+        gaveUp = true;
+        std::fprintf(stderr, "benchBrowse: F3 %s, viewer %s, pane 1 %08x on screen for %08x\n",
+                     bench.keys.presses > before ? "seen" : "never seen",
+                     viewer.isVisible() ? "shown" : "not shown", ScreenColour(viewer.Image1, {}),
+                     viewer.Image1->picture().isNull() ? 0u : viewer.Image1->picture().pixel(0, 0));
+        if (viewer.isVisible())
+            viewer.reject();
     });
     poll.start();
+    giveUp.start(30000);
     Key("F3");
-    WaitUntil([&] { return peak >= 0 && !viewer.isVisible(); }, 60000);
+    WaitUntil([&] { return (settledPeak >= 0 || gaveUp) && !viewer.isVisible(); }, 60000);
     const double pixelMb = double(pixelBytes) / 1e6;
     std::printf("F3 to both pictures on screen       %8.1f ms\n", shown);
     std::printf("peak rss                            %8.1f MB\n", double(peak) * 1024 / 1e6);
+    std::printf("peak rss 1 s later                  %8.1f MB\n", double(settledPeak) * 1024 / 1e6);
     std::printf("pixel bytes of the pair             %8.1f MB\n", pixelMb);
     std::printf("allowed (1.15x + 80)                %8.1f MB\n", 1.15 * pixelMb + 80);
     return shown < 0;
