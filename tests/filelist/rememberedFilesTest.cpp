@@ -1,6 +1,7 @@
 // The list of remembered files without any window: its rows, its store, its escaping.
 #include "filelist/rememberedFiles.h"
 #include "grid/gridStore.h"
+#include "grid/storeLineReader.h"
 #include "grid/stringGrid.h"
 #include "support/printers.h"
 #include "util/errors.h"
@@ -221,7 +222,12 @@ INSTANTIATE_TEST_SUITE_P(
         UnreadableCase{"FixedCols below 0",
                        Header("ColCount=5\r\nRowCount=2\r\nFixedCols=-1\r\nFixedRows=1")},
         UnreadableCase{"too few columns",
-                       Header("ColCount=2\r\nRowCount=2\r\nFixedCols=1\r\nFixedRows=1")}));
+                       Header("ColCount=2\r\nRowCount=2\r\nFixedCols=1\r\nFixedRows=1")},
+        UnreadableCase{
+            "a cell longer than any list's",
+            Header("ColCount=5\r\nRowCount=2\r\nFixedCols=1\r\nFixedRows=1")
+                .replace("\r\nx\r\n",
+                         "\r\n" + QByteArray(StoreLineReader::MaxLineBytes + 1, 'x') + "\r\n")}));
 
 TEST_F(RememberedFilesTest, EmptyFileInTheStoresPlaceIsNoLossAndNotReported) {
     ASSERT_TRUE(WriteAll(store(), {}));
