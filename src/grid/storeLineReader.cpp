@@ -128,8 +128,13 @@ bool StoreLineReader::next(QByteArray& line, bool& cut) {
     cut = false;
     bool any = false;
     for (;;) {
-        if (m_pos >= m_piece.size() && !fill())
+        if (m_pos >= m_piece.size() && !fill()) {
+            // A store that is only a UTF-8 mark has no line: read as UTF-8, its text is empty.
+            if (any && m_linesGiven == 0 && utf8() && line == Utf8Mark)
+                return false;
+            m_linesGiven += any ? 1 : 0;
             return any;
+        }
         const char* data = m_piece.constData();
         const qsizetype size = m_piece.size();
         if (m_afterCr) {
@@ -150,6 +155,7 @@ bool StoreLineReader::next(QByteArray& line, bool& cut) {
         if (end < size) {
             m_afterCr = data[end] == '\r';
             m_pos = end + 1;
+            ++m_linesGiven;
             return true;
         }
         any = any || length > 0;

@@ -46,6 +46,7 @@ private:
     bool m_started{false};
     bool m_ended{false};
     bool m_afterCr{false};
+    qint64 m_linesGiven{0};
     std::optional<QStringDecoder> m_utf16;
     QString m_highSurrogate; // the last of a UTF-16 piece, waiting for its other half
     bool m_utf8{true};

@@ -78,6 +78,9 @@ INSTANTIATE_TEST_SUITE_P(
                    QByteArray("\xEF\xBB\xBF[a]\r\n\xEF\xBB\xBF"
                               "b\r\n"),
                    true},
+        ReaderCase{"onlyTheMarkIsNoLine", QByteArray("\xEF\xBB\xBF"), true},
+        ReaderCase{"onlyTheMarkBeforeANul", QByteArray("\xEF\xBB\xBF\0[a]", 7), true},
+        ReaderCase{"theMarkAndABreakIsALine", QByteArray("\xEF\xBB\xBF\r\n"), true},
         ReaderCase{"markWithCp1251IsText", QByteArray("\xEF\xBB\xBF[a]\r\n") + Cyrillic1251, false},
         ReaderCase{"utf16le",
                    utf16(QStringLiteral("[a]\r\nкот \U0001F431\r\nz"), QStringConverter::Utf16LE),
