@@ -43,8 +43,7 @@ convert -size 500x400 gradient:navy-orange "$work/other.jpg"
 
 # What a row may set (see run_row): here (its folder), prelude (shell code run in that folder
 # just before the program starts), act (a function), expect (a regular expression every box
-# must match; empty: no box at all), changes_files (the row changes its files itself),
-# unbounded_memory (the reason the memory and one-second bounds do not hold for the row yet).
+# must match; empty: no box at all), changes_files (the row changes its files itself).
 
 keys() {
     xdotool windowactivate --sync "$main" 2>/dev/null || true
@@ -61,6 +60,23 @@ answers_within_a_second() {
 }
 resident_mb() { awk '/^VmRSS:/ { print int($2 / 1024) }' "/proc/$program/status"; }
 resident_below() { [ "$(resident_mb)" -lt "$1" ]; }
+# The resident memory once it has stayed within a MiB for three reads 250 ms apart (at most
+# 20 s): the main window decodes its neighbours ahead as soon as a photo is shown.
+settled_resident_mb() {
+    local last=-10 now steady=0 round
+    for round in $(seq 80); do
+        now=$(resident_mb)
+        if [ $((now - last)) -le 1 ] && [ $((last - now)) -le 1 ]; then
+            steady=$((steady + 1))
+            [ "$steady" -ge 3 ] && break
+        else
+            steady=0
+        fi
+        last=$now
+        sleep 0.25
+    done
+    echo "$now"
+}
 act_none() { :; }
 act_select_first() { keys space; }
 act_walk_the_list() { keys space Down Down Down Down Down Down End; }
@@ -71,8 +87,7 @@ act_device_then_select() { rm -f "$here/x.jpg"; ln -s /dev/zero "$here/x.jpg"; k
 act_remove_folder_then_select() { rm -rf "$here/shown"; keys space Down; }
 act_open_list() {
     keys ctrl+F1
-    # The list window, or a box that says why there is none (a store of 200 MB takes a while
-    # on a busy machine).
+    # The list window, or a box that says why there is none.
     until_true 60 sh -c 'xdotool search --onlyvisible --name "^Список файлов$" >/dev/null ||
         grep -qE "^(error|message):" "$0"' "$work/program.log" ||
         fail "Ctrl+F1 gave neither the list nor a box"
@@ -107,7 +122,7 @@ act_viewer_gives_memory_back() {
     # times slower under AddressSanitizer on a busy machine), not whether the window answers.
     answers_within_a_second 5000 || fail "the window did not answer"
     local before
-    before=$(resident_mb)
+    before=$(settled_resident_mb)
     keys shift+Down F3
     local viewer
     await_viewer "$program" 30 "F3 did not open the viewer"
@@ -128,20 +143,23 @@ i = data.index(b"\xff\xc0")
 data[i + 5:i + 9] = (16000).to_bytes(2, "big") * 2
 sys.stdout.buffer.write(data)'
 }
-# The list store is being reworked: its rows check the message or the list, a window that
-# answers (within 30 s, not yet within one) and an untouched file, but not yet the memory.
+# A store row ends in the list or in a box that says why there is none.
 store_row() {
     cp "$work/photo.jpg" "$here/a.jpg"
     act=act_open_list
     expect='.'
-    unbounded_memory='the list store reads a store whole and keeps every line'
 }
+# valid_store ROWS: a list of the program's five columns with one file, declaring ROWS rows.
 valid_store() {
-    printf '[~~~COMMON]\r\nItsMe=~9977553311\r\nFileName=%s\r\nColCount=2\r\nRowCount=%s\r\n' \
+    printf '[~~~COMMON]\r\nItsMe=~9977553311\r\nFileName=%s\r\nColCount=5\r\nRowCount=%s\r\n' \
         "$store" "$1"
-    printf 'FixedCols=0\r\nFixedRows=1\r\nDefaultRowHeight=16\r\nCOL_0=100\r\nCOL_1=100\r\n\r\n'
-    printf '[~~-^v-~COL_0]\r\nФайл\r\n%s\r\n\r\n[~~-^v-~COL_1]\r\nЗаметка\r\nкот\r\n\r\n' \
-        "$work/photo.jpg"
+    printf 'FixedCols=1\r\nFixedRows=1\r\nDefaultRowHeight=16\r\n'
+    printf 'COL_%s=100\r\n' 0 1 2 3 4
+    printf '\r\n'
+    local col cells=('N' '1' 'Файл' 'photo.jpg' 'Размер' '1000' 'Заметка' 'кот' 'Папка' "$work/")
+    for col in 0 1 2 3 4; do
+        printf '[~~-^v-~COL_%s]\r\n%s\r\n%s\r\n\r\n' "$col" "${cells[@]:col*2:2}"
+    done
 }
 
 # --- the rows -------------------------------------------------------------------------------
@@ -257,7 +275,6 @@ row_store_with_huge_counts() {
 row_store_of_200mb() {
     store_row
     # Only the header and the cells the counts ask for are kept; the rest is read through.
-    unbounded_memory=''
     { valid_store 2; yes 'a long line of a list nobody keeps' | head -c 200M || true; } >"$store"
 }
 row_store_that_is_a_folder() {
@@ -309,7 +326,6 @@ run_row() {
     here="$work/rows/$row"
     mkdir -p "$here"
     prelude='' act=act_none expect='' changes_files='' box_text='' skip_reason=''
-    unbounded_memory=''
     rm -rf "$store"
     "row_$row"
     if [ -n "$skip_reason" ]; then
@@ -331,20 +347,12 @@ run_row() {
 
     "$act"
 
-    if [ -n "$unbounded_memory" ]; then
-        answers_within_a_second 30000 || fail "the window did not answer within 30 s"
-    else
-        answers_within_a_second || fail "the window did not answer within a second"
-    fi
+    answers_within_a_second || fail "the window did not answer within a second"
 
     local peak
     peak=$(peak_memory_mb "$program")
-    if [ -n "$unbounded_memory" ]; then
-        echo "   peak memory ${peak:-?} MiB, not bounded yet: $unbounded_memory"
-    else
-        [ -n "$peak" ] && [ "$peak" -lt "$memory_mb" ] ||
-            fail "the program took ${peak:-?} MiB (bound $memory_mb MiB)"
-    fi
+    [ -n "$peak" ] && [ "$peak" -lt "$memory_mb" ] ||
+        fail "the program took ${peak:-?} MiB (bound $memory_mb MiB)"
 
     local boxes
     boxes=$(grep -E '^(error|message|confirm|input): ' "$work/program.log" || true)
