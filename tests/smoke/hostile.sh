@@ -274,7 +274,9 @@ row_store_with_huge_counts() {
 }
 row_store_of_200mb() {
     store_row
-    # Only the header and the cells the counts ask for are kept; the rest is read through.
+    # Only the header and the cells the counts ask for are kept; the rest is read through, and
+    # the list opens with its one file.
+    expect=''
     { valid_store 2; yes 'a long line of a list nobody keeps' | head -c 200M || true; } >"$store"
 }
 row_store_that_is_a_folder() {
@@ -283,6 +285,7 @@ row_store_that_is_a_folder() {
 }
 row_read_only_store() {
     store_row
+    expect=''
     valid_store 2 >"$store"
     chmod 444 "$store"
 }
