@@ -77,7 +77,7 @@ TEST_F(ListDialogTest, DraggingTheSplitterWidensThePreviewAndResizingWidensTheGr
                      Qt::LeftButton, {});
     QApplication::sendEvent(handle, &move);
     QTest::mouseRelease(handle, Qt::LeftButton, {}, start - QPoint(40, 0));
-    EXPECT_NEAR(dlg->PanelIm->width(), panel + 40, 1); // the handle is grabbed at its middle
+    EXPECT_EQ(dlg->PanelIm->width(), panel + 40); // the bar moves as far as the mouse
 }
 
 // ---------------------------------------------------------------------------------------------
