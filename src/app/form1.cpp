@@ -273,20 +273,15 @@ void TForm1::createMenus() {
     ListFile->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(ListFile, &QWidget::customContextMenuRequested, this, &TForm1::showPopupMenu);
 
-    bindCommand(N7, &TForm1::N5Click);
-    bindCommand(N5, &TForm1::N5Click);
-    bindCommand(N2, &TForm1::iview32exe1Click);
-    bindCommand(iview32exe1, &TForm1::iview32exe1Click);
-    bindCommand(mspaintexe2, &TForm1::mspaintexe1Click);
-    bindCommand(mspaintexe1, &TForm1::mspaintexe1Click);
-    bindCommand(N10, &TForm1::N10Click);
-    bindCommand(N13, &TForm1::N13Click);
-    bindCommand(N14, &TForm1::N14Click);
-}
-
-void TForm1::bindCommand(QAction* action, void (TForm1::*handler)()) {
-    connect(action, &QAction::triggered, this,
-            [this, handler] { CallThroughNotify([this, handler] { (this->*handler)(); }); });
+    BindCommand(N7, this, &TForm1::N5Click);
+    BindCommand(N5, this, &TForm1::N5Click);
+    BindCommand(N2, this, &TForm1::iview32exe1Click);
+    BindCommand(iview32exe1, this, &TForm1::iview32exe1Click);
+    BindCommand(mspaintexe2, this, &TForm1::mspaintexe1Click);
+    BindCommand(mspaintexe1, this, &TForm1::mspaintexe1Click);
+    BindCommand(N10, this, &TForm1::N10Click);
+    BindCommand(N13, this, &TForm1::N13Click);
+    BindCommand(N14, this, &TForm1::N14Click);
 }
 
 void TForm1::showPopupMenu(const QPoint& viewportPos) {

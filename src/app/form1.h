@@ -115,7 +115,6 @@ protected:
 private:
     void createControls();
     void createMenus();
-    void bindCommand(QAction* action, void (TForm1::*handler)());
     void showPopupMenu(const QPoint& viewportPos);
     // Shows `file` in Image1 the way a click on its entry does; an empty or missing file leaves
     // the picture hidden.

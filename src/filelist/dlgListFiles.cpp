@@ -221,17 +221,12 @@ void TDlg_ListFiles::createMenu() {
     PopupMenu1->addAction(N2);
     PopupMenu1->addSeparator();
     PopupMenu1->addAction(N5);
-    bindCommand(N1, &TDlg_ListFiles::N1Click);
-    bindCommand(N2, &TDlg_ListFiles::N2Click);
-    bindCommand(N5, &TDlg_ListFiles::N5Click);
+    BindCommand(N1, this, &TDlg_ListFiles::N1Click);
+    BindCommand(N2, this, &TDlg_ListFiles::N2Click);
+    BindCommand(N5, this, &TDlg_ListFiles::N5Click);
     connect(SG_FilesView, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         PopupMenu1->popup(SG_FilesView->viewport()->mapToGlobal(pos));
     });
-}
-
-void TDlg_ListFiles::bindCommand(QAction* action, void (TDlg_ListFiles::*handler)()) {
-    connect(action, &QAction::triggered, this,
-            [this, handler] { CallThroughNotify([this, handler] { (this->*handler)(); }); });
 }
 
 void TDlg_ListFiles::showEvent(QShowEvent* event) {

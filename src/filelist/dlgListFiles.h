@@ -96,7 +96,6 @@ private:
 
     void createControls();
     void createMenu();
-    void bindCommand(QAction* action, void (TDlg_ListFiles::*handler)());
     void selectCell(int col, int row);
     void fitList();
     void hidePreview();

@@ -82,14 +82,6 @@ void SetBoxText(QLineEdit* box, const QString& text) {
         box->setText(text);
 }
 
-// Menu commands go through the application's notify, so that a command's error reaches the error
-// report without unwinding through the menu code.
-void BindCommand(QAction* action, TDlg_View_2a* window, void (TDlg_View_2a::*handler)()) {
-    QObject::connect(action, &QAction::triggered, window, [window, handler] {
-        CallThroughNotify([window, handler] { (window->*handler)(); });
-    });
-}
-
 } // namespace
 
 TDlg_View_2a::TDlg_View_2a(Dialogs& dialogs, QWidget* parent)
