@@ -17,6 +17,8 @@
 #include "widgets/fileList.h"
 #include "widgets/pictureControl.h"
 
+#include "support/processStatus.h"
+
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -121,14 +123,8 @@ double Median(std::vector<double> values) {
 }
 
 qint64 PeakRssKb() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
+    const qint64 bytes = ProcessStatusBytes("VmHWM");
+    return bytes < 0 ? -1 : bytes / 1024;
 }
 
 struct Bench {

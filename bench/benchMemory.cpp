@@ -9,6 +9,8 @@
 #include "dialogs/dialogs.h"
 #include "viewer/paneWidgets.h"
 
+#include "support/processStatus.h"
+
 #include <QFile>
 #include <QPushButton>
 #include <QTimer>
@@ -33,19 +35,6 @@ public:
     }
 };
 
-// A field of /proc/self/status in bytes ("VmRSS", "VmHWM").
-qint64 StatusBytes(const char* field) {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray prefix = QByteArray(field) + ':';
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith(prefix))
-            return line.mid(prefix.size()).trimmed().split(' ').value(0).toLongLong() * 1024;
-    }
-    return -1;
-}
-
 double Mb(qint64 bytes) {
     return double(bytes) / (1 << 20);
 }
@@ -68,7 +57,7 @@ int main(int argc, char** argv) {
     form1.show();
     app.processEvents();
 
-    const qint64 before = StatusBytes("VmRSS");
+    const qint64 before = ProcessStatusBytes("VmRSS");
     qint64 pixelBytes = 0;
     qint64 shownRss = 0;
     bool painted = false;
@@ -85,13 +74,13 @@ int main(int argc, char** argv) {
             if (const auto* image = view.findChild<PictureView*>(QLatin1String(name)))
                 pixelBytes += image->picture().sizeInBytes();
         }
-        shownRss = StatusBytes("VmRSS");
+        shownRss = ProcessStatusBytes("VmRSS");
         painted = true;
         view.OKBtn->click();
     });
     poll.start();
     view.ShowPair(QFile::decodeName(argv[1]), QFile::decodeName(argv[2]));
-    const qint64 peak = StatusBytes("VmHWM");
+    const qint64 peak = ProcessStatusBytes("VmHWM");
     if (!painted) {
         std::fprintf(stderr, "the viewer was not shown\n");
         return 1;

@@ -3,6 +3,7 @@
 #include "grid/gridStore.h"
 #include "grid/gridStoreTestSupport.h"
 #include "grid/storeLineReader.h"
+#include "support/processStatus.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -16,19 +17,6 @@
 #endif
 
 namespace {
-
-// A field of /proc/self/status in bytes ("VmRSS", "VmHWM"), or -1.
-qint64 statusBytes(const char* field) {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray prefix = QByteArray(field) + ':';
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith(prefix))
-            return line.mid(prefix.size()).trimmed().split(' ').value(0).toLongLong() * 1024;
-    }
-    return -1;
-}
 
 // Starts the peak resident size again from the present one; false where the system cannot.
 // Memory freed earlier is given back first, so that the load cannot grow into it unseen.
@@ -90,10 +78,10 @@ TEST_P(GridStoreFiller, PastTheCountsCostsNoMemory) {
     }
     if (!resetPeakMemory())
         GTEST_SKIP() << "the peak resident size cannot be reset here";
-    const qint64 before = statusBytes("VmRSS");
+    const qint64 before = ProcessStatusBytes("VmRSS");
     StringGrid grid;
     ASSERT_TRUE(GridLoadFromFile(&grid, path));
-    const qint64 growth = statusBytes("VmHWM") - before;
+    const qint64 growth = ProcessStatusBytes("VmHWM") - before;
 
     EXPECT_EQ(GridState::of(grid).columns, ListColumns);
     EXPECT_LT(growth, 16 * MiB) << "the load took " << growth / MiB << " MiB";
