@@ -78,8 +78,8 @@ QString Photo(const QString& name, QSize size) {
     return QFile::exists(path) ? path : MakePhoto(name, size);
 }
 
-// Opens the photo of the given size in both panes through the pane commands, at 100 %, and
-// waits until both pyramids are built. False when the photos did not load.
+// Opens the photo of the given size in both panes through the pane commands, at 100 %, with
+// both pyramids built. False when the photos did not load.
 bool OpenPhotos(int megapixels) {
     const QSize photo = megapixels == 24 ? QSize(6000, 4000) : QSize(1224, 816);
     TDlg_View_2a& view = TheSession->view;
@@ -90,11 +90,14 @@ bool OpenPhotos(int megapixels) {
     }
     if (view.Image1->picture().size() != photo || view.Image2->picture().size() != photo)
         return false;
+    // The reductions are built on the first zoom below 100 %; the 25 % figures are for a pane
+    // that has them, as after any first zoom out.
+    view.ZoomSynchronous->setChecked(true);
+    view.ZoomOutClick();
     while (!view.Image1->pyramid().hasReductions() || !view.Image2->pyramid().hasReductions())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     view.resize(1600, 1000);
     view.Splitter1->setSizes({800, 800});
-    view.ZoomSynchronous->setChecked(true);
     view.N37Click();
     view.ZoomActualSizeClick();
     QCoreApplication::processEvents();

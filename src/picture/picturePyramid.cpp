@@ -3,6 +3,7 @@
 #include "picture/pictureBuffers.h"
 
 #include <QPainter>
+#include <QPromise>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -22,6 +23,10 @@ inline quint32 Mean4(quint32 a, quint32 b, quint32 c, quint32 d) {
                          2;
     return (low & Lanes) | ((high & Lanes) << 8);
 }
+
+// Rows of a level written between two questions whether the build is still wanted: under a
+// millisecond at the first level of a 24 MP photo.
+constexpr int BandRows = 64;
 
 void HalveRows(const QImage& source, QImage& target, int firstRow, int endRow) {
     const int width = source.width();
@@ -48,12 +53,7 @@ QThreadPool& BuildPool() {
     return pool;
 }
 
-} // namespace
-
-PicturePyramid::PicturePyramid(QImage picture)
-    : m_picture(std::move(picture)) {}
-
-QImage PicturePyramid::HalfSize(const QImage& picture) {
+QImage HalfSizeUnless(const QImage& picture, const std::function<bool()>& stopped) {
     if (picture.isNull())
         return {};
     QImage source = picture;
@@ -67,17 +67,39 @@ QImage PicturePyramid::HalfSize(const QImage& picture) {
                                         std::max(1, source.height() / 2), source.format());
     if (half.isNull())
         return {};
-    HalveRows(source, half, 0, half.height());
+    for (int row = 0; row < half.height(); row += BandRows) {
+        if (stopped && stopped())
+            return {};
+        HalveRows(source, half, row, std::min(row + BandRows, half.height()));
+    }
     return half;
 }
 
-std::vector<QImage> PicturePyramid::BuildReductions(const QImage& picture) {
+} // namespace
+
+PicturePyramid::PicturePyramid(QImage picture)
+    : m_picture(std::move(picture)) {}
+
+QImage PicturePyramid::HalfSize(const QImage& picture) {
+    return HalfSizeUnless(picture, {});
+}
+
+std::vector<QImage> PicturePyramid::BuildReductions(const QImage& picture,
+                                                    const std::function<bool()>& stopped) {
+    // Once stopped, stopped for good: the question is not asked again.
+    bool stop = false;
+    const std::function<bool()> stopNow = [&stop, &stopped] {
+        stop = stop || (stopped && stopped());
+        return stop;
+    };
     std::vector<QImage> levels;
     const QImage* previous = &picture;
     for (int level = 1; level < MaxLevels; ++level) {
         if (previous->width() <= 1 && previous->height() <= 1)
             break;
-        QImage half = HalfSize(*previous);
+        QImage half = HalfSizeUnless(*previous, stopNow);
+        if (stop)
+            return {};
         if (half.isNull())
             break;
         levels.push_back(std::move(half));
@@ -87,7 +109,16 @@ std::vector<QImage> PicturePyramid::BuildReductions(const QImage& picture) {
 }
 
 QFuture<std::vector<QImage>> PicturePyramid::BuildReductionsInBackground(const QImage& picture) {
-    return QtConcurrent::run(&BuildPool(), [picture] { return BuildReductions(picture); });
+    return QtConcurrent::run(&BuildPool(), [picture](QPromise<std::vector<QImage>>& promise) {
+        std::vector<QImage> levels =
+            BuildReductions(picture, [&promise] { return promise.isCanceled(); });
+        if (!promise.isCanceled())
+            promise.addResult(std::move(levels));
+    });
+}
+
+void PicturePyramid::setWhenReductionsWanted(std::function<void()> wanted) {
+    m_wanted = std::move(wanted);
 }
 
 void PicturePyramid::setReductions(std::vector<QImage> reductions) {
@@ -113,6 +144,8 @@ QImage PicturePyramid::render(double zoom, const QRect& zoomed, Enlarge enlarge,
     if (m_picture.hasAlphaChannel())
         part.fill(Qt::transparent);
 
+    if (zoom < 1.0 && m_reductions.empty() && m_wanted)
+        m_wanted();
     // The level whose scale is the smallest still at least the zoom; what remains is a
     // reduction by less than 2, which bilinear filtering does without aliasing.
     const QImage* source = &m_picture;

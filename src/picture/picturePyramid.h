@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QRect>
 
+#include <functional>
 #include <vector>
 
 // A picture with its reductions: each level is the one before it halved by averaging 2 x 2
@@ -12,8 +13,10 @@
 // odd side is left out (a side of 1 stays 1), so the levels together take less than a third of
 // the picture's bytes.
 //
-// The reductions of a big photo take tens of milliseconds: BuildReductions() is a pure function
-// of the picture, meant to run on another thread; its result is handed over with
+// The reductions of a big photo take tens of milliseconds and a third of its bytes, and a view
+// at 100 % or above never needs them: they are built when first wanted. render() below 1
+// without them tells the owner (setWhenReductionsWanted), which builds them on another thread
+// (BuildReductions() is a pure function of the picture) and hands them over with
 // setReductions(). Until then, reduced views are drawn from the full picture.
 class PicturePyramid {
 public:
@@ -23,14 +26,19 @@ public:
     PicturePyramid() = default;
     explicit PicturePyramid(QImage picture);
 
-    static std::vector<QImage> BuildReductions(const QImage& picture);
-    // The same on the global thread pool; the picture is shared, not copied.
+    // `stopped` is asked between bands of rows; once it says yes the build gives nothing.
+    static std::vector<QImage> BuildReductions(const QImage& picture,
+                                               const std::function<bool()>& stopped = {});
+    // The same on a pool of its own; the picture is shared, not copied. Cancelling the future
+    // stops the build at its next band of rows, with no result.
     static QFuture<std::vector<QImage>> BuildReductionsInBackground(const QImage& picture);
     // The 2 x 2 average of `picture`, in its format (Format_RGB32 or ARGB32_Premultiplied).
     static QImage HalfSize(const QImage& picture);
 
     void setReductions(std::vector<QImage> reductions);
     bool hasReductions() const { return !m_reductions.empty(); }
+    // Called by render() each time it draws below 1 without the reductions.
+    void setWhenReductionsWanted(std::function<void()> wanted);
 
     const QImage& picture() const { return m_picture; }
     bool isNull() const { return m_picture.isNull(); }
@@ -42,10 +50,12 @@ public:
     // The part `zoomed` of the picture drawn at `zoom` (device pixels per picture pixel), in
     // the coordinates of the whole zoomed picture moved by `shift`: smooth below 1, from the
     // level just above the zoom; above 1 sharp squares, or bilinear with Enlarge::Smooth.
+    // Below 1 without the reductions, it draws from the picture and says they are wanted.
     QImage render(double zoom, const QRect& zoomed, Enlarge enlarge = Enlarge::Sharp,
                   QPointF shift = {}) const;
 
 private:
     QImage m_picture;
     std::vector<QImage> m_reductions; // level 1, 2 ...
+    std::function<void()> m_wanted;
 };

@@ -22,6 +22,18 @@ QRect PanelInterior(const QWidget* child) {
 PictureView::PictureView(QWidget* parent)
     : QWidget(parent) {
     resize(0, 0);
+    connect(&m_build, &QFutureWatcherBase::finished, this, [this] {
+        const qint64 key = m_buildKey;
+        m_buildKey = 0;
+        if (m_build.isCanceled() || m_build.future().resultCount() == 0)
+            return;
+        // Taken, not copied: the watcher would otherwise hold the levels until the next build.
+        setReductions(key, m_build.future().takeResult());
+    });
+}
+
+PictureView::~PictureView() {
+    stopBuilding();
 }
 
 void PictureView::setPicture(QImage picture) {
@@ -32,9 +44,34 @@ void PictureView::setPicture(QImage picture) {
         picture = picture.hasAlphaChannel()
                       ? picture.convertToFormat(QImage::Format_ARGB32_Premultiplied)
                       : picture.convertToFormat(QImage::Format_RGB32);
+    stopBuilding();
     m_pyramid = PicturePyramid(std::move(picture));
+    // Whoever draws the picture reduced (this control, or the comparison layer of the other
+    // pane) asks through the pyramid.
+    m_pyramid.setWhenReductionsWanted([this] { wantReductions(); });
     m_drawn = {};
     update();
+}
+
+void PictureView::wantReductions() {
+    if (m_pyramid.isNull() || m_pyramid.hasReductions())
+        return;
+    const qint64 key = m_pyramid.picture().cacheKey();
+    if (m_buildKey == key)
+        return;
+    stopBuilding();
+    m_buildKey = key;
+    m_build.setFuture(PicturePyramid::BuildReductionsInBackground(m_pyramid.picture()));
+}
+
+void PictureView::stopBuilding() {
+    if (m_buildKey == 0)
+        return;
+    m_buildKey = 0;
+    // A band of rows at most: the build asks between bands.
+    m_build.cancel();
+    m_build.waitForFinished();
+    m_build.setFuture({});
 }
 
 void PictureView::setReductions(qint64 key, std::vector<QImage> reductions) {
@@ -43,9 +80,11 @@ void PictureView::setReductions(qint64 key, std::vector<QImage> reductions) {
     m_pyramid.setReductions(std::move(reductions));
     if (m_zoom < 1.0)
         update();
+    emit reductionsArrived();
 }
 
 void PictureView::releasePicture() {
+    stopBuilding();
     m_pyramid = PicturePyramid();
     m_drawn = {};
     update();
@@ -56,6 +95,8 @@ void PictureView::setPlacement(const QRect& bounds, const QRect& device, double 
     const bool changed = zoom != m_zoom || device != m_device;
     m_device = device;
     m_zoom = zoom;
+    if (zoom < 1.0)
+        wantReductions();
     if (geometry() != bounds)
         setGeometry(bounds);
     if (changed)

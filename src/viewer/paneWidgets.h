@@ -3,6 +3,7 @@
 #include "picture/picturePyramid.h"
 
 #include <QFrame>
+#include <QFutureWatcher>
 #include <QImage>
 #include <QLabel>
 #include <QWidget>
@@ -15,17 +16,23 @@
 // A pane's picture, drawn at its zoom in the panel's device pixels. It paints only the part
 // that is exposed and inside the panel's border: at 100 % straight from the picture, otherwise
 // from the pyramid level that fits the zoom, keeping the drawn part while only the place
-// changes, so a drag at any zoom costs what a drag at 100 % costs.
+// changes, so a drag at any zoom costs what a drag at 100 % costs. The reductions are built
+// once the picture is first placed or drawn below 100 %, here or by another view of it.
 class PictureView : public QWidget {
     Q_OBJECT
 public:
     explicit PictureView(QWidget* parent = nullptr);
+    // A build under way is stopped and waited for: nothing runs once the view is gone.
+    ~PictureView() override;
 
     const QImage& picture() const { return m_pyramid.picture(); }
     const PicturePyramid& pyramid() const { return m_pyramid; }
-    // Takes the picture; its reductions come later with setReductions(). The control keeps
-    // its place until setPlacement().
+    // Takes the picture, stopping the build of the previous one's reductions. The control
+    // keeps its place until setPlacement().
     void setPicture(QImage picture);
+    // Starts building the picture's reductions on another thread unless they are there or on
+    // their way; the control repaints when they come.
+    void wantReductions();
     // Reductions built from the picture whose cacheKey() is `key`; stale ones are dropped.
     void setReductions(qint64 key, std::vector<QImage> reductions);
     void releasePicture();
@@ -33,11 +40,18 @@ public:
     // logical bounds that cover it, which the control takes.
     void setPlacement(const QRect& bounds, const QRect& device, double zoom);
 
+signals:
+    void reductionsArrived();
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void stopBuilding();
+
     PicturePyramid m_pyramid;
+    QFutureWatcher<std::vector<QImage>> m_build;
+    qint64 m_buildKey{0}; // the picture whose reductions are on their way
     QRect m_device;
     double m_zoom{1.0};
 

@@ -1,7 +1,6 @@
 #include "viewer/viewerPane.h"
 
 #include "picture/pictureLoader.h"
-#include "picture/picturePyramid.h"
 #include "util/nativeNames.h"
 #include "util/paths.h"
 #include "viewer/comparisonView.h"
@@ -11,7 +10,6 @@
 #include "widgets/fileDrops.h"
 
 #include <QAction>
-#include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -78,6 +76,8 @@ ViewerPane::ViewerPane(const QString& caption, const PaneNames& names, PaneState
     panel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
     picture = new PictureView(panel);
     picture->setObjectName(QLatin1String(names.picture));
+    // The comparison layer may draw from them too.
+    connect(picture, &PictureView::reductionsArrived, this, &ViewerPane::placeChanged);
     comparison = new ComparisonView(panel);
     comparison->setObjectName(QLatin1String(names.picture) + QLatin1String("Comparison"));
     overlay = new PaneOverlay(panel);
@@ -170,19 +170,6 @@ void ViewerPane::setPicture(QImage image, PictureHandle source) {
     m_state.setPictureSize(picture->picture().size());
     picture->setPlacement(m_state.pictureBounds(), m_state.deviceRect(), m_state.zoom);
     emit placeChanged();
-    const QImage& shown = picture->picture();
-    if (shown.isNull())
-        return;
-    // The thread gets the picture by value; a result for a picture the pane no longer shows is
-    // dropped by its key.
-    const qint64 key = shown.cacheKey();
-    auto* watcher = new QFutureWatcher<std::vector<QImage>>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, key] {
-        picture->setReductions(key, watcher->result());
-        watcher->deleteLater();
-        emit placeChanged();
-    });
-    watcher->setFuture(PicturePyramid::BuildReductionsInBackground(shown));
 }
 
 void ViewerPane::releasePicture() {

@@ -66,7 +66,6 @@ public:
     // Shows the picture: it takes its size and keeps its place; nothing else changes. `source`
     // is the decode it came from, held while it is shown so that the same file is not decoded
     // again meanwhile.
-    // The picture's reductions are built on another thread; the pane repaints when they come.
     void setPicture(QImage image, PictureHandle source = {});
     void releasePicture();
     void showFileName(const QString& path);

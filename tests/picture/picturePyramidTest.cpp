@@ -47,6 +47,49 @@ TEST(PicturePyramidTest, LevelsHalveDownToTheSmallestZoomAndCostAThirdAtMost) {
     EXPECT_LE(pyramid.reductionBytes() * 3, picture.sizeInBytes());
 }
 
+TEST(PicturePyramidTest, StoppedBuildGivesNothingAndStopsAtItsNextBand) {
+    // 1000 x 601: level 1 is 300 rows, five bands of 64.
+    const QImage picture = Filled({1000, 601}, [](int x, int y) { return qRgb(x, y, x ^ y); });
+    const std::vector<QImage> whole = PicturePyramid::BuildReductions(picture);
+    struct Case {
+        int answersBeforeStop; // -1: never stops
+        std::size_t levels;
+    };
+    for (const Case c : {Case{0, 0}, Case{3, 0}, Case{7, 0}, Case{-1, whole.size()}}) {
+        int asked = 0;
+        const std::vector<QImage> levels = PicturePyramid::BuildReductions(picture, [&asked, c] {
+            return c.answersBeforeStop >= 0 && asked++ >= c.answersBeforeStop;
+        });
+        ASSERT_EQ(levels.size(), c.levels) << c.answersBeforeStop;
+        for (std::size_t i = 0; i < levels.size(); ++i)
+            EXPECT_EQ(levels[i], whole[i]) << "level " << i + 1;
+        // The answer to stop is the last question: no band is written after it.
+        if (c.answersBeforeStop >= 0) {
+            EXPECT_EQ(asked, c.answersBeforeStop + 1);
+        }
+    }
+}
+
+TEST(PicturePyramidTest, DrawingBelowOneWithoutReductionsSaysTheyAreWanted) {
+    const QImage picture = Filled({64, 64}, [](int x, int y) { return qRgb(x, y, 0); });
+    struct Case {
+        double zoom;
+        bool withReductions;
+        bool wanted;
+    };
+    for (const Case c : {Case{0.5, false, true}, Case{0.99, false, true}, Case{1.0, false, false},
+                         Case{3.0, false, false}, Case{0.25, true, false}}) {
+        PicturePyramid pyramid(picture);
+        if (c.withReductions)
+            pyramid.setReductions(PicturePyramid::BuildReductions(picture));
+        int wanted = 0;
+        pyramid.setWhenReductionsWanted([&wanted] { ++wanted; });
+        // Drawn from the picture meanwhile.
+        EXPECT_FALSE(pyramid.render(c.zoom, QRect(0, 0, 8, 8)).isNull());
+        EXPECT_EQ(wanted, c.wanted ? 1 : 0) << c.zoom;
+    }
+}
+
 TEST(PicturePyramidTest, AlphaStaysPremultiplied) {
     QImage picture(4, 2, QImage::Format_ARGB32_Premultiplied);
     picture.fill(qRgba(0, 0, 0, 0));
