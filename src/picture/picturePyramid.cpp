@@ -10,6 +10,10 @@
 #include <algorithm>
 #include <cmath>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // The rounded mean of four pixels, each channel on its own: two channels at a time in 16-bit
@@ -38,7 +42,32 @@ void HalveRows(const QImage& source, QImage& target, int firstRow, int endRow) {
             reinterpret_cast<const quint32*>(source.constScanLine(std::min(2 * y + 1, height - 1)));
         auto* out = reinterpret_cast<quint32*>(target.scanLine(y));
         const int pairs = width / 2;
-        for (int x = 0; x < pairs; ++x)
+        int x = 0;
+#ifdef __SSE2__
+        // Four pixels out of eight of each row at a time, each channel in a 16-bit lane: the same
+        // rounded mean as Mean4, at the speed of reading the picture.
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i two = _mm_set1_epi16(2);
+        auto halve = [&](const quint32* up, const quint32* down) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(up));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(down));
+            // Columns 0 and 1 of the four, then 2 and 3, summed down the two rows.
+            const __m128i low =
+                _mm_add_epi16(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero));
+            const __m128i high =
+                _mm_add_epi16(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero));
+            // Then across: column 0 + 1 and column 2 + 3.
+            const __m128i sums =
+                _mm_add_epi16(_mm_unpacklo_epi64(low, high), _mm_unpackhi_epi64(low, high));
+            return _mm_srli_epi16(_mm_add_epi16(sums, two), 2);
+        };
+        for (; x + 4 <= pairs; x += 4) {
+            const __m128i first = halve(upper + 2 * x, lower + 2 * x);
+            const __m128i second = halve(upper + 2 * x + 4, lower + 2 * x + 4);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(first, second));
+        }
+#endif
+        for (; x < pairs; ++x)
             out[x] = Mean4(upper[2 * x], upper[2 * x + 1], lower[2 * x], lower[2 * x + 1]);
         if (pairs < halfWidth)
             out[pairs] =

@@ -35,6 +35,47 @@ TEST(PicturePyramidTest, HalfAveragesEachChannelOfTwoByTwoAndRounds) {
     EXPECT_EQ(columnHalf.pixel(0, 0), qRgb(50, 0, 0));
 }
 
+// Every width from one pixel pair up to a few blocks of eight and their tails, with noise in all
+// four channels: each output pixel must be the rounded mean of its 2 x 2, channel by channel.
+TEST(PicturePyramidTest, HalfOfEveryWidthIsTheRoundedMeanOfEachTwoByTwo) {
+    quint32 noise = 88172645u;
+    auto next = [&noise] {
+        noise ^= noise << 13;
+        noise ^= noise >> 17;
+        noise ^= noise << 5;
+        return noise;
+    };
+    for (const QImage::Format format :
+         {QImage::Format_RGB32, QImage::Format_ARGB32_Premultiplied}) {
+        for (int width = 2; width <= 41; ++width) {
+            QImage picture(width, 5, format);
+            for (int y = 0; y < picture.height(); ++y)
+                for (int x = 0; x < width; ++x)
+                    reinterpret_cast<quint32*>(picture.scanLine(y))[x] = next();
+            const QImage half = PicturePyramid::HalfSize(picture);
+            ASSERT_EQ(half.size(), QSize(width / 2, 2));
+            for (int y = 0; y < half.height(); ++y) {
+                for (int x = 0; x < half.width(); ++x) {
+                    const auto at = [&](int px, int py) {
+                        return reinterpret_cast<const quint32*>(picture.constScanLine(py))[px];
+                    };
+                    quint32 expected = 0;
+                    for (int shift = 0; shift < 32; shift += 8) {
+                        const quint32 sum = (at(2 * x, 2 * y) >> shift & 0xff) +
+                                            (at(2 * x + 1, 2 * y) >> shift & 0xff) +
+                                            (at(2 * x, 2 * y + 1) >> shift & 0xff) +
+                                            (at(2 * x + 1, 2 * y + 1) >> shift & 0xff);
+                        expected |= ((sum + 2) / 4) << shift;
+                    }
+                    ASSERT_EQ(reinterpret_cast<const quint32*>(half.constScanLine(y))[x], expected)
+                        << "width " << width << ", pixel " << x << "," << y << ", format "
+                        << format;
+                }
+            }
+        }
+    }
+}
+
 TEST(PicturePyramidTest, LevelsHalveDownToTheSmallestZoomAndCostAThirdAtMost) {
     const QImage picture = Filled({1000, 601}, [](int x, int y) { return qRgb(x, y, x ^ y); });
     const std::vector<QImage> levels = PicturePyramid::BuildReductions(picture);
