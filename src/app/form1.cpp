@@ -17,6 +17,7 @@
 #include "util/programDir.h"
 #include "viewer/dlgView2a.h"
 #include "widgets/bevelPanel.h"
+#include "widgets/busyCursor.h"
 #include "widgets/classicLook.h"
 #include "widgets/directoryList.h"
 #include "widgets/driveComboBox.h"
@@ -197,10 +198,7 @@ void TForm1::createControls() {
     Image1->hide();
     ScrollBox1->addControl(Image1);
 
-    m_busyDelay = new QTimer(this);
-    m_busyDelay->setSingleShot(true);
-    m_busyDelay->setInterval(kBusyCursorDelayMs);
-    connect(m_busyDelay, &QTimer::timeout, this, [this] { setCursor(Qt::BusyCursor); });
+    m_busyCursor = new DelayedBusyCursor(this);
     connect(&m_pendingWatch, &QFutureWatcherBase::finished, this,
             [this] { CallThroughNotify([this] { showPendingPicture(); }); });
 
@@ -357,14 +355,13 @@ void TForm1::showFile(const QString& file) {
         showPendingPicture();
         return;
     }
-    m_busyDelay->start();
+    m_busyCursor->start();
     m_pendingWatch.setFuture(m_pending->future());
 }
 
 void TForm1::stopPendingPicture() {
     m_pendingWatch.setFuture(QFuture<PictureResult>());
-    m_busyDelay->stop();
-    unsetCursor();
+    m_busyCursor->stop();
     // Nobody else wanting it, its decode stops at the next band of rows.
     m_pending.reset();
 }

@@ -21,6 +21,7 @@ class QGroupBox;
 class QMenu;
 class QMenuBar;
 class QTimer;
+class DelayedBusyCursor;
 class NavySplitter;
 class ScrollBox;
 
@@ -130,7 +131,7 @@ private:
     QPoint m_pendingScroll;
     PictureHandle m_shown;
     QFutureWatcher<PictureResult> m_pendingWatch;
-    QTimer* m_busyDelay;
+    DelayedBusyCursor* m_busyCursor;
     // The row last shown, so the look-ahead goes the way the user is going first.
     int m_lastRow{-1};
     int m_direction{1};

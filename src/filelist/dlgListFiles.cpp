@@ -13,6 +13,7 @@
 #include "util/paths.h"
 #include "util/programDir.h"
 #include "util/textUtils.h"
+#include "widgets/busyCursor.h"
 #include "widgets/captionPanel.h"
 #include "widgets/classicLook.h"
 #include "widgets/navySplitter.h"
@@ -198,10 +199,7 @@ void TDlg_ListFiles::createControls() {
     // One decode at a time: one given up stops at its next band of rows, so the next hardly
     // waits, and two photos are never decoded side by side for a panel that shows one.
     m_decodes.setMaxThreadCount(1);
-    m_busyDelay = new QTimer(this);
-    m_busyDelay->setSingleShot(true);
-    m_busyDelay->setInterval(kBusyCursorDelayMs);
-    connect(m_busyDelay, &QTimer::timeout, this, [this] { setCursor(Qt::BusyCursor); });
+    m_busyCursor = new DelayedBusyCursor(this);
     connect(&m_decodeWatch, &QFutureWatcherBase::finished, this, &TDlg_ListFiles::decodeDone);
 }
 
@@ -301,7 +299,7 @@ void TDlg_ListFiles::startDecode(const QString& path, const QSize& bound, bool s
     stopDecode();
     m_pending = Decode{StartPreviewDecode(m_decodes, path, bound), bound, sharpen, m_move};
     m_decodeWatch.setFuture(m_pending->picture->future());
-    m_busyDelay->start();
+    m_busyCursor->start();
 }
 
 void TDlg_ListFiles::stopDecode() {
@@ -309,8 +307,7 @@ void TDlg_ListFiles::stopDecode() {
     // everybody, it stops at its next band of rows.
     m_decodeWatch.setFuture(QFuture<PictureResult>());
     m_pending.reset();
-    m_busyDelay->stop();
-    unsetCursor();
+    m_busyCursor->stop();
 }
 
 void TDlg_ListFiles::decodeDone() {

@@ -21,6 +21,7 @@ class QGroupBox;
 class QMenu;
 class QPushButton;
 class QTimer;
+class DelayedBusyCursor;
 class StringGrid;
 class StringGridView;
 
@@ -126,7 +127,7 @@ private:
     };
     std::optional<Decode> m_pending;
     QFutureWatcher<PictureResult> m_decodeWatch;
-    QTimer* m_busyDelay;
+    DelayedBusyCursor* m_busyCursor;
     QTimer* m_sharpen;
     QWidget* m_imageArea;
     // Last, so that it is the first to go: it waits for the decodes it runs.
