@@ -9,6 +9,7 @@
 #include "grid/gridStore.h"
 #include "grid/storeLineReader.h"
 #include "grid/stringGrid.h"
+#include "grid/wholeStoreLines.h"
 #include "util/errors.h"
 
 #include <QBuffer>
@@ -112,7 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QString store = sandbox->filePath(QStringLiteral("store.dat"));
     writeFile(store, bytes);
 
-    const QStringList lines = GridStoreLines(bytes);
+    const QStringList lines = WholeStoreLines(bytes);
     for (const QString& line : lines)
         check(!line.contains(QLatin1Char('\r')) && !line.contains(QLatin1Char('\n')) &&
               !line.contains(QChar(0)));

@@ -108,38 +108,6 @@ QByteArray withoutUtf16(const QByteArray& bytes) {
     return text.toUtf8();
 }
 
-// The bytes the store's header and lines are read from: UTF-16 as UTF-8, and nothing from the
-// first NUL byte on. Otherwise a header value could carry the NUL (a font name, say), the next
-// save would write it into the header, and the store written then would lose every column block
-// on loading.
-QByteArray storeBytes(QByteArray bytes) {
-    bytes = withoutUtf16(bytes);
-    const qsizetype nul = bytes.indexOf('\0');
-    if (nul >= 0)
-        bytes.truncate(nul);
-    return bytes;
-}
-
-// The lines of bytes storeBytes prepared.
-QStringList linesOf(const QByteArray& bytes) {
-    // The same choice between UTF-8 and code page 1251 as the header's INI reading makes.
-    const QString text = DecodeUtf8Or1251(bytes);
-    QStringList lines;
-    qsizetype start = 0;
-    const qsizetype size = text.size();
-    while (start < size) {
-        qsizetype end = start;
-        while (end < size && text.at(end) != QLatin1Char('\r') && text.at(end) != QLatin1Char('\n'))
-            ++end;
-        lines.append(text.mid(start, end - start));
-        if (end + 1 < size && text.at(end) == QLatin1Char('\r') &&
-            text.at(end + 1) == QLatin1Char('\n'))
-            ++end;
-        start = end + 1;
-    }
-    return lines;
-}
-
 bool isIniBlank(char byte) {
     return byte == ' ' || byte == '\t';
 }
@@ -587,8 +555,4 @@ bool ExtractSection(QString name, QStringList* lines) {
     });
     lines->erase(next, lines->end());
     return true;
-}
-
-QStringList GridStoreLines(const QByteArray& bytes) {
-    return linesOf(storeBytes(bytes));
 }

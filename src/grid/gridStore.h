@@ -53,11 +53,6 @@ bool IsGridStore(const QString& fileName);
 // follows it.
 bool ExtractSection(QString name, QStringList* lines);
 
-// The lines of a store's bytes: UTF-16 with its mark and valid UTF-8 read as such, anything else
-// as code page 1251; a line ends at CR, LF or CR LF; a final line break makes no extra line; a
-// NUL byte ends the text.
-QStringList GridStoreLines(const QByteArray& bytes);
-
 // A store asking for more than this is refused like one without a signature: any real list is far
 // smaller, and the grid would otherwise try to allocate whatever a damaged file names (10 million
 // empty cells already take about 240 MB).

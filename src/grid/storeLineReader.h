@@ -8,9 +8,9 @@
 
 class QIODevice;
 
-// Reads the lines of a grid store a piece at a time, splitting them as GridStoreLines does: UTF-16
-// with its mark turned into UTF-8, nothing from the first NUL byte on, a line ending at CR, LF or
-// CR LF, no extra line after a final line break. What a store costs is then the lines the caller
+// Reads the lines of a grid store a piece at a time: UTF-16 with its mark turned into UTF-8,
+// nothing from the first NUL byte on, a line ending at CR, LF or CR LF, no extra line after a
+// final line break. What a store costs is then the lines the caller
 // keeps, not the file: a store of hundreds of megabytes behind a small header is read through a
 // buffer of `chunkBytes`.
 class StoreLineReader {
@@ -25,7 +25,7 @@ public:
     bool next(QByteArray& line, bool& cut);
 
     // Once next() has given false: whether everything read was valid UTF-8, in which case the
-    // store's lines are UTF-8, otherwise code page 1251 (the choice GridStoreLines makes).
+    // store's lines are UTF-8, otherwise code page 1251 (valid UTF-8 is taken as UTF-8).
     bool utf8() const { return m_utf8 && m_unfinished.isEmpty(); }
     // The bytes taken from the device so far.
     qint64 bytesRead() const { return m_bytesRead; }
@@ -53,7 +53,7 @@ private:
     QByteArray m_unfinished; // a UTF-8 sequence the piece ended inside of
 };
 
-// Decodes a line StoreLineReader gave as GridStoreLines would: as UTF-8 or code page 1251, the
+// Decodes a line StoreLineReader gave: as UTF-8 or code page 1251, the
 // choice the reader made; a UTF-8 byte-order mark is skipped only at the start of the first line.
 class StoreLineDecoder {
 public:

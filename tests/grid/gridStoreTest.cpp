@@ -1,5 +1,6 @@
 #include "grid/gridStore.h"
 #include "grid/gridStoreTestSupport.h"
+#include "grid/wholeStoreLines.h"
 
 #include "util/errors.h"
 
@@ -683,30 +684,6 @@ TEST(ExtractSection, NoListGivesFalse) {
     EXPECT_FALSE(ExtractSection(QStringLiteral("~~-^v-~COL_0"), nullptr));
 }
 
-struct LinesCase {
-    const char* name;
-    QByteArray bytes;
-    QStringList lines;
-};
-
-class GridStoreLinesTest : public ::testing::TestWithParam<LinesCase> {};
-
-TEST_P(GridStoreLinesTest, SplitsAtEveryKindOfLineBreak) {
-    EXPECT_EQ(GridStoreLines(GetParam().bytes), GetParam().lines);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, GridStoreLinesTest,
-    ::testing::Values(LinesCase{"empty", "", {}}, LinesCase{"crlf", "a\r\nb\r\n", {"a", "b"}},
-                      LinesCase{"noFinalBreak", "a\r\nb", {"a", "b"}},
-                      LinesCase{"lf", "a\nb\n", {"a", "b"}}, LinesCase{"cr", "a\rb\r", {"a", "b"}},
-                      LinesCase{"lfcr", "a\n\rb", {"a", "", "b"}},
-                      LinesCase{"emptyLines", "\r\n\r\n", {"", ""}},
-                      LinesCase{"nul", QByteArray("a\r\nb\0c\r\nd", 9), {"a", "b"}},
-                      LinesCase{"cp1251", "\xcf\xe0\r\n", {QStringLiteral("Па")}},
-                      LinesCase{"utf8", "\xd0\x9f\xd0\xb0\r\n", {QStringLiteral("Па")}}),
-    [](const auto& info) { return std::string(info.param.name); });
-
 } // namespace
 
 namespace {
@@ -735,7 +712,7 @@ TEST_P(GridStoreMarkedEncodings, AreReadLikeThePlainStore) {
     const QByteArray bytes = GetParam().encode(text);
     QStringList lines = text.split(QStringLiteral("\r\n"));
     lines.removeLast(); // after the final line break
-    EXPECT_EQ(GridStoreLines(bytes), lines);
+    EXPECT_EQ(WholeStoreLines(bytes), lines);
     StringGrid grid;
     ASSERT_TRUE(load(grid, bytes));
     EXPECT_EQ(grid.FontName(), QStringLiteral("Arial"));

@@ -1,5 +1,6 @@
 #include "grid/storeLineReader.h"
 #include "grid/gridStore.h"
+#include "grid/wholeStoreLines.h"
 
 #include <QBuffer>
 #include <QStringEncoder>
@@ -38,6 +39,32 @@ ReaderResult readAll(const QByteArray& bytes, qsizetype chunkBytes) {
     return result;
 }
 
+struct LinesCase {
+    const char* name;
+    QByteArray bytes;
+    QStringList lines;
+};
+
+class StoreLinesTest : public ::testing::TestWithParam<LinesCase> {};
+
+// The reader, and the whole-bytes reference the other cases compare it with.
+TEST_P(StoreLinesTest, SplitsAtEveryKindOfLineBreak) {
+    EXPECT_EQ(readAll(GetParam().bytes, 1 << 20).lines, GetParam().lines);
+    EXPECT_EQ(WholeStoreLines(GetParam().bytes), GetParam().lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StoreLinesTest,
+    ::testing::Values(LinesCase{"empty", "", {}}, LinesCase{"crlf", "a\r\nb\r\n", {"a", "b"}},
+                      LinesCase{"noFinalBreak", "a\r\nb", {"a", "b"}},
+                      LinesCase{"lf", "a\nb\n", {"a", "b"}}, LinesCase{"cr", "a\rb\r", {"a", "b"}},
+                      LinesCase{"lfcr", "a\n\rb", {"a", "", "b"}},
+                      LinesCase{"emptyLines", "\r\n\r\n", {"", ""}},
+                      LinesCase{"nul", QByteArray("a\r\nb\0c\r\nd", 9), {"a", "b"}},
+                      LinesCase{"cp1251", "\xcf\xe0\r\n", {QStringLiteral("Па")}},
+                      LinesCase{"utf8", "\xd0\x9f\xd0\xb0\r\n", {QStringLiteral("Па")}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 struct ReaderCase {
     const char* name;
     QByteArray bytes;
@@ -50,7 +77,7 @@ class StoreLineReaderCases : public ::testing::TestWithParam<ReaderCase> {};
 // UTF-16 unit or surrogate pair, the mark), the lines are those of the whole bytes.
 TEST_P(StoreLineReaderCases, GiveTheLinesOfTheWholeBytesAtAnyPieceSize) {
     const ReaderCase& c = GetParam();
-    const QStringList whole = GridStoreLines(c.bytes);
+    const QStringList whole = WholeStoreLines(c.bytes);
     for (const qsizetype chunk : {1, 2, 3, 4, 5, 7, 1 << 20}) {
         SCOPED_TRACE(chunk);
         const ReaderResult result = readAll(c.bytes, chunk);
