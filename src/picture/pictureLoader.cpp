@@ -3,6 +3,7 @@
 #include "picture/jpegDecoder.h"
 #include "picture/metafile.h"
 #include "picture/pictureErrors.h"
+#include "picture/pictureFormats.h"
 #include "util/errors.h"
 #include "util/nativeNames.h"
 
@@ -15,6 +16,7 @@
 
 #include <cstddef>
 #include <exception>
+#include <optional>
 #include <utility>
 
 #include <fcntl.h>
@@ -22,8 +24,6 @@
 #include <unistd.h>
 
 namespace {
-
-enum class PictureKind { Jpeg, Bitmap, Icon, Wmf, Emf };
 
 // The extension without its point, letters as written; empty when the name part has no point.
 QString ExtensionOf(const QString& path) {
@@ -33,21 +33,10 @@ QString ExtensionOf(const QString& path) {
     return path.mid(point + 1);
 }
 
-PictureKind KindOf(const QString& path) {
+PictureFormat FormatOf(const QString& path) {
     const QString extension = ExtensionOf(path);
-    const auto is = [&extension](const char* name) {
-        return extension.compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
-    };
-    if (is("jpg") || is("jpeg"))
-        return PictureKind::Jpeg;
-    if (is("bmp"))
-        return PictureKind::Bitmap;
-    if (is("ico"))
-        return PictureKind::Icon;
-    if (is("wmf"))
-        return PictureKind::Wmf;
-    if (is("emf"))
-        return PictureKind::Emf;
+    if (const std::optional<PictureFormat> format = PictureFormatOfExtension(extension))
+        return *format;
     throw PairviewError(QStringLiteral("Unknown picture file extension (.%1)").arg(extension));
 }
 
@@ -250,24 +239,24 @@ void CheckBitmapContent(QIODevice& device, qint64 fileSize) {
 
 QImage Load(const QString& path, ColourDepth depth, const QSize& coverBound,
             const std::atomic<bool>* cancel = nullptr) {
-    const PictureKind kind = KindOf(path);
+    const PictureFormat format = FormatOf(path);
     PictureFile file(path);
-    switch (kind) {
-    case PictureKind::Jpeg: {
+    switch (format) {
+    case PictureFormat::Jpeg: {
         JpegDecodeOptions options;
         options.depth = depth;
         options.coverBound = coverBound;
         options.cancel = cancel;
         return DecodeJpeg(file.readJpeg(), options);
     }
-    case PictureKind::Bitmap:
+    case PictureFormat::Bitmap:
         CheckBitmapContent(file.device(), file.size());
         return ReadWithQt(file.device(), "bmp", QStringLiteral("Bitmap image is not valid"));
-    case PictureKind::Icon:
+    case PictureFormat::Icon:
         return ReadWithQt(file.device(), "ico", QStringLiteral("Icon image is not valid"));
-    case PictureKind::Wmf:
+    case PictureFormat::Wmf:
         return RenderWmf(file.readAll());
-    case PictureKind::Emf:
+    case PictureFormat::Emf:
         return RenderEmf(file.readAll());
     }
     Q_UNREACHABLE();

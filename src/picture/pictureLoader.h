@@ -28,7 +28,7 @@ enum class ColourDepth { TrueColour, Palette256 };
 ColourDepth ScreenColourDepth();
 
 // Loads a picture file at full size, a JPEG turned as its EXIF orientation asks, choosing the
-// format by the file's extension without regard to case: "jpg"/"jpeg", "bmp", "ico", "wmf", "emf".
+// format by the file's extension without regard to case (picture/pictureFormats.h lists them).
 // Only regular files are opened (links to them included); `path` is held as util/nativeNames.h
 // says. Of a JPEG only the bytes up to its end marker are read. Throws PairviewError with
 // "Unknown picture file extension (.%s)", "Cannot open file %s" or "JPEG error #%d".

@@ -3,6 +3,7 @@
 #include "picture/pictureLoader.h"
 #include "picture/jpegDecoder.h"
 #include "picture/pictureErrors.h"
+#include "picture/pictureFormats.h"
 #include "support/errorOf.h"
 #include "support/printers.h"
 #include "util/errors.h"
@@ -534,6 +535,29 @@ TEST_F(PictureLoaderTest, ExtensionIsMatchedWithoutRegardToCase) {
             EXPECT_EQ(image.pixel(4, 2) & 0xFFFFFF, qRgb(10, 200, 30) & 0xFFFFFF) << c.name;
         }
     }
+}
+
+// Whatever offers files to the loader offers those of this list: each of them must reach a
+// decoder, and nothing else may.
+TEST_F(PictureLoaderTest, ListedExtensionsAreTheOnesTheLoaderOpens) {
+    const QStringList extensions = PictureExtensions();
+    ASSERT_TRUE(extensions.contains(QStringLiteral("jpg")));
+    ASSERT_TRUE(extensions.contains(QStringLiteral("jpeg")));
+    EXPECT_EQ(PictureNamePatterns().size(), extensions.size());
+    for (const QString& extension : extensions) {
+        EXPECT_EQ(extension, extension.toLower());
+        EXPECT_TRUE(PictureNamePatterns().contains(QStringLiteral("*.") + extension));
+        ASSERT_TRUE(PictureFormatOfExtension(extension.toUpper())) << extension.toStdString();
+        // Not a picture of any kind: the decoder that was chosen says so in its own words.
+        const QString file = path(QStringLiteral("garbage.") + extension.toUpper());
+        WriteAll(file, QByteArray(64, 'x'));
+        const QString error = ErrorOf([&] { LoadPicture(file); });
+        EXPECT_FALSE(error.isEmpty()) << extension.toStdString();
+        EXPECT_FALSE(error.startsWith(QLatin1String("Unknown picture file extension")))
+            << extension.toStdString();
+    }
+    for (const char* other : {"", "gif", "jpgx", "xjpg", "txt", "jp"})
+        EXPECT_FALSE(PictureFormatOfExtension(QLatin1String(other))) << other;
 }
 
 TEST_F(PictureLoaderTest, ErrorTexts) {

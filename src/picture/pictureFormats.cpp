@@ -1,0 +1,37 @@
+#include "picture/pictureFormats.h"
+
+namespace {
+
+struct Extension {
+    const char* name;
+    PictureFormat format;
+};
+
+constexpr Extension kExtensions[] = {
+    {"jpg", PictureFormat::Jpeg}, {"jpeg", PictureFormat::Jpeg}, {"bmp", PictureFormat::Bitmap},
+    {"ico", PictureFormat::Icon}, {"wmf", PictureFormat::Wmf},   {"emf", PictureFormat::Emf},
+};
+
+} // namespace
+
+std::optional<PictureFormat> PictureFormatOfExtension(const QString& extension) {
+    for (const Extension& known : kExtensions) {
+        if (extension.compare(QLatin1String(known.name), Qt::CaseInsensitive) == 0)
+            return known.format;
+    }
+    return std::nullopt;
+}
+
+QStringList PictureExtensions() {
+    QStringList names;
+    for (const Extension& known : kExtensions)
+        names << QLatin1String(known.name);
+    return names;
+}
+
+QStringList PictureNamePatterns() {
+    QStringList patterns;
+    for (const Extension& known : kExtensions)
+        patterns << QStringLiteral("*.") + QLatin1String(known.name);
+    return patterns;
+}
