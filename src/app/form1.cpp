@@ -6,6 +6,8 @@
 #include "dialogs/askUser.h"
 #include "dialogs/dialogs.h"
 #include "filelist/fileListCommands.h"
+#include "picture/photoInfoReader.h"
+#include "picture/photoInfoText.h"
 #include "picture/pictureErrors.h"
 #include "picture/pictureLoader.h"
 #include "system/folderListing.h"
@@ -87,7 +89,8 @@ QAction* MakeAction(const QString& name, const QString& caption, QObject* parent
 
 TForm1::TForm1(AppContext& context, QWidget* parent)
     : QMainWindow(parent)
-    , m_context(context) {
+    , m_context(context)
+    , m_infoReader(std::make_unique<PhotoInfoReader>()) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Простой графический просмотрщик JPG-файлов"));
     setFont(ClassicLook::WindowFont());
@@ -102,6 +105,11 @@ TForm1::TForm1(AppContext& context, QWidget* parent)
     FormCreate();
 }
 
+// The watcher lets go of its read before the reader waits for it.
+TForm1::~TForm1() {
+    m_infoWatch.setFuture(QFuture<PhotoInfo>());
+}
+
 void TForm1::createControls() {
     auto* central = new QWidget(this);
     setCentralWidget(central);
@@ -110,6 +118,13 @@ void TForm1::createControls() {
     Panel2 = MakePanel(QStringLiteral("Panel2"), Bevel::Lowered, Bevel::Lowered, central);
     Panel1 = MakePanel(QStringLiteral("Panel1"), Bevel::Raised, Bevel::Lowered, central);
     Panel1->setFixedHeight(26);
+    Label_status = new QLabel(Panel1);
+    Label_status->setObjectName(QStringLiteral("Label_status"));
+    // A long text is cut at the window's edge rather than widening the window.
+    Label_status->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    auto* statusDock = Dock<QHBoxLayout>(Panel1);
+    statusDock->setContentsMargins(8, 2, 8, 2);
+    statusDock->addWidget(Label_status);
     windowDock->addWidget(Panel2, 1);
     windowDock->addWidget(Panel1);
 
@@ -201,6 +216,13 @@ void TForm1::createControls() {
     m_busyCursor = new DelayedBusyCursor(this);
     connect(&m_pendingWatch, &QFutureWatcherBase::finished, this,
             [this] { CallThroughNotify([this] { showPendingPicture(); }); });
+    connect(&m_infoWatch, &QFutureWatcherBase::finished, this, [this] {
+        const QFuture<PhotoInfo> read = m_infoWatch.future();
+        if (read.isValid() && read.isResultReadyAt(0)) {
+            m_info = read.result();
+            showPictureStatus();
+        }
+    });
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -341,6 +363,7 @@ void TForm1::showFile(const QString& file) {
     // photos are never held at once (unless the look-ahead keeps it as a neighbour).
     Image1->clearPicture();
     m_shown.reset();
+    showPictureStatus();
     if (file.isEmpty() || !IsRegularFilePath(file))
         return;
     const int row = ListFile->currentRow();
@@ -375,6 +398,9 @@ void TForm1::showPendingPicture() {
     Image1->setPicture(handle->picture()); // a load error ends here, the picture hidden
     m_shown = handle;
     Image1->show();
+    if (m_infoPath != handle->path() || !(m_infoStamp == handle->stamp()))
+        readPhotoInfo(handle->path(), handle->stamp());
+    showPictureStatus();
     if (CheckBox3->isChecked()) {
         ScrollBox1->setHorzPosition(scroll.x());
         ScrollBox1->setVertPosition(scroll.y());
@@ -394,6 +420,25 @@ void TForm1::WaitForPicture() {
         }
         CallThroughNotify([this] { showPendingPicture(); });
     }
+}
+
+void TForm1::readPhotoInfo(const QString& path, const FileStamp& stamp) {
+    m_infoPath = path;
+    m_infoStamp = stamp;
+    m_info = PhotoInfo();
+    m_infoWatch.setFuture(m_infoReader->read(path));
+}
+
+void TForm1::showPictureStatus() {
+    if (!m_shown || Image1->isHidden()) {
+        Label_status->clear();
+        return;
+    }
+    // The dimensions are the picture's as decoded, the size the file's when its decode began;
+    // only the date waits for the metadata.
+    const bool infoKnown = m_infoPath == m_shown->path() && !m_infoWatch.isRunning();
+    Label_status->setText(PhotoStatusText(Image1->picture().size(), m_shown->stamp().size,
+                                          infoKnown ? m_info.taken : QDateTime()));
 }
 
 int TForm1::AheadCount(qint64 pictureBytes) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "picture/photoInfo.h"
 #include "picture/pictureCache.h"
 
 #include <QFutureWatcher>
@@ -7,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <utility>
 
 struct AppContext;
@@ -14,10 +16,12 @@ class BevelPanel;
 class DirectoryList;
 class DriveComboBox;
 class FileList;
+class PhotoInfoReader;
 class PictureControl;
 class QAction;
 class QCheckBox;
 class QGroupBox;
+class QLabel;
 class QMenu;
 class QMenuBar;
 class QTimer;
@@ -32,9 +36,12 @@ class TForm1 : public QMainWindow {
     Q_OBJECT
 public:
     explicit TForm1(AppContext& context, QWidget* parent = nullptr);
+    ~TForm1() override;
 
     // Controls, each with its own name as objectName.
     BevelPanel* Panel1;
+    // The status bar's text: the shown picture's dimensions, file size and date taken.
+    QLabel* Label_status;
     BevelPanel* Panel2;
     BevelPanel* Panel4;
     QGroupBox* GroupBox2;
@@ -104,6 +111,8 @@ public:
     PictureHandle PendingPicture() const { return m_pending; }
     // Waits (the window painting) until the pending picture is shown or has failed.
     void WaitForPicture();
+    // True while the shown picture's metadata is still being read.
+    bool PhotoInfoLoading() const { return m_infoWatch.isRunning(); }
     // How many of the list's neighbours of the shown file are decoded ahead, for a picture of
     // that many bytes: as many as the memory budget holds, at most two.
     static int AheadCount(qint64 pictureBytes);
@@ -123,6 +132,10 @@ private:
     void showPendingPicture();
     void stopPendingPicture();
     void decodeNeighbours();
+    // The status bar for the picture shown, or empty when none is; the date taken follows once
+    // the file's metadata is read.
+    void showPictureStatus();
+    void readPhotoInfo(const QString& path, const FileStamp& stamp);
 
     AppContext& m_context;
 
@@ -135,4 +148,11 @@ private:
     // The row last shown, so the look-ahead goes the way the user is going first.
     int m_lastRow{-1};
     int m_direction{1};
+
+    std::unique_ptr<PhotoInfoReader> m_infoReader;
+    QFutureWatcher<PhotoInfo> m_infoWatch;
+    // The metadata of the picture shown, once read, and its file.
+    QString m_infoPath;
+    FileStamp m_infoStamp;
+    PhotoInfo m_info;
 };

@@ -3,6 +3,7 @@
 // that no writer makes.
 #include "picture/photoInfo.h"
 #include "picture/photoInfoText.h"
+#include "support/photoFixtures.h"
 #include "support/printers.h"
 #include "util/nativeNames.h"
 
@@ -22,33 +23,9 @@
 #include <utility>
 #include <vector>
 
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-#include <exiv2/exiv2.hpp>
-
 namespace {
 
-using Tags = std::vector<std::pair<std::string, std::string>>;
-
-// A small picture in `format` ("jpg", "png", "tif", "webp") with these Exif and XMP tags.
-QString WriteTaggedPicture(const QString& path, const Tags& exif, const Tags& xmp = {}) {
-    QImage image(64, 48, QImage::Format_RGB32);
-    image.fill(QColor(90, 140, 200));
-    if (!image.save(path))
-        return {};
-    if (exif.empty() && xmp.empty())
-        return path;
-    Exiv2::Image::AutoPtr file = Exiv2::ImageFactory::open(path.toStdString());
-    file->readMetadata();
-    for (const auto& [key, value] : exif)
-        file->exifData()[key] = value;
-    for (const auto& [key, value] : xmp)
-        file->xmpData()[key] = value;
-    file->writeMetadata();
-    return path;
-}
-
-const Tags CanonTags{
+const PhotoTags CanonTags{
     {"Exif.Image.Make", "Canon"},
     {"Exif.Image.Model", "Canon EOS 5D Mark IV"},
     {"Exif.Photo.DateTimeOriginal", "2024:07:14 18:03:27"},
@@ -63,8 +40,8 @@ const Tags CanonTags{
 struct TagCase {
     const char* name;
     const char* suffix;
-    Tags exif;
-    Tags xmp;
+    PhotoTags exif;
+    PhotoTags xmp;
     // Expected, as the viewer writes them: Снято, Камера, Объектив, Фокусное расстояние,
     // Выдержка, Диафрагма, ISO, Размеры.
     std::vector<std::string> shown;
@@ -178,54 +155,6 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<TagCase>& info) { return info.param.name; });
 
 // ---- Damaged and hostile blocks, built byte by byte ----
-
-// A little-endian TIFF block: its header, then IFD0 at offset 8 with these entries.
-struct IfdEntry {
-    quint16 tag;
-    quint16 type;
-    quint32 count;
-    quint32 value; // the value itself when it fits in four bytes, else its offset
-};
-
-QByteArray TiffBlock(const std::vector<IfdEntry>& entries, quint32 nextIfd = 0,
-                     const QByteArray& tail = {}) {
-    QByteArray block("II*\0", 4);
-    auto put16 = [&block](quint16 value) {
-        const quint16 le = qToLittleEndian(value);
-        block.append(reinterpret_cast<const char*>(&le), 2);
-    };
-    auto put32 = [&block](quint32 value) {
-        const quint32 le = qToLittleEndian(value);
-        block.append(reinterpret_cast<const char*>(&le), 4);
-    };
-    put32(8);
-    put16(quint16(entries.size()));
-    for (const IfdEntry& entry : entries) {
-        put16(entry.tag);
-        put16(entry.type);
-        put32(entry.count);
-        put32(entry.value);
-    }
-    put32(nextIfd);
-    return block + tail;
-}
-
-// A JPEG with an APP1 Exif segment holding `payload` right after its start marker.
-QByteArray JpegWithApp1(const QByteArray& payload) {
-    QImage image(64, 48, QImage::Format_RGB32);
-    image.fill(Qt::darkGreen);
-    QByteArray jpeg;
-    {
-        QBuffer buffer(&jpeg);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "JPG");
-    }
-    const QByteArray body = QByteArray("Exif\0\0", 6) + payload;
-    QByteArray segment("\xFF\xE1", 2);
-    const quint16 length = qToBigEndian(quint16(body.size() + 2));
-    segment.append(reinterpret_cast<const char*>(&length), 2);
-    return jpeg.left(2) + segment + body + jpeg.mid(2);
-}
 
 struct DamagedCase {
     const char* name;
@@ -402,5 +331,3 @@ TEST(PhotoInfoText, RowsMarkWhatDiffersAsShown) {
 }
 
 } // namespace
-
-#pragma GCC diagnostic pop
