@@ -1,5 +1,6 @@
 #include "picture/jpegDecoder.h"
 
+#include "picture/colourConversion.h"
 #include "picture/exifOrientation.h"
 #include "picture/pictureBuffers.h"
 #include "picture/pictureErrors.h"
@@ -13,6 +14,7 @@
 #include <cstdio> // jpeglib.h needs FILE declared first
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <utility>
 
 #include <jerror.h>
@@ -84,6 +86,12 @@ struct DecodeJob {
     QByteArray* releasable;
     const std::atomic<bool>* cancel; // may be null
     ScanLayout layout;
+    // The embedded colour profile as libjpeg gives it (malloc'd), and the conversion to sRGB
+    // it asks for, kept alive by the caller; null when the picture is shown as decoded.
+    JOCTET* iccProfile;
+    unsigned int iccProfileSize;
+    std::shared_ptr<const ColourConversion>* conversionHolder;
+    const ColourConversion* conversion;
 
     Outcome outcome;
     int messageCode;
@@ -273,10 +281,18 @@ void ChooseScale(jpeg_decompress_struct* cinfo, int boundWidth, int boundHeight)
     }
 }
 
-void SetPalette(QImage* image, const jpeg_decompress_struct& cinfo, bool cmyk) {
+void SetPalette(QImage* image, const jpeg_decompress_struct& cinfo, bool cmyk,
+                const ColourConversion* conversion) {
     image->setColorCount(cinfo.actual_number_of_colors);
     for (int i = 0; i < cinfo.actual_number_of_colors; ++i) {
         QRgb colour;
+        if (cmyk && conversion) {
+            const uchar inks[4] = {cinfo.colormap[0][i], cinfo.colormap[1][i], cinfo.colormap[2][i],
+                                   cinfo.colormap[3][i]};
+            conversion->convert(inks, &colour, 1);
+            image->setColor(i, colour);
+            continue;
+        }
         if (cmyk)
             colour = CmykToRgb(cinfo.colormap[0][i], cinfo.colormap[1][i], cinfo.colormap[2][i],
                                cinfo.colormap[3][i], cinfo.saw_Adobe_marker);
@@ -284,7 +300,7 @@ void SetPalette(QImage* image, const jpeg_decompress_struct& cinfo, bool cmyk) {
             colour = qRgb(cinfo.colormap[0][i], cinfo.colormap[0][i], cinfo.colormap[0][i]);
         else
             colour = qRgb(cinfo.colormap[0][i], cinfo.colormap[1][i], cinfo.colormap[2][i]);
-        image->setColor(i, colour);
+        image->setColor(i, conversion ? conversion->convert(colour) : colour);
     }
 }
 
@@ -297,6 +313,30 @@ bool ClaimsMoreThanItHolds(const DecodeJob& job) {
            pixels > qint64(job.fileBytes) * kMaxJpegPixelsPerByte;
 }
 
+ColourInput ColourInputOf(const jpeg_decompress_struct& cinfo) {
+    switch (cinfo.jpeg_color_space) {
+    case JCS_GRAYSCALE:
+        return ColourInput::Grey;
+    case JCS_YCCK:
+        return ColourInput::CmykInverted;
+    case JCS_CMYK:
+        return cinfo.saw_Adobe_marker ? ColourInput::CmykInverted : ColourInput::Cmyk;
+    default:
+        return ColourInput::Rgb;
+    }
+}
+
+// Takes over the profile libjpeg read and finds the conversion it asks for. Calls nothing of
+// libjpeg, so its locals may have destructors.
+void FindConversion(DecodeJob* job) {
+    const std::unique_ptr<JOCTET, decltype(&std::free)> profile(job->iccProfile, &std::free);
+    job->iccProfile = nullptr;
+    *job->conversionHolder = ColourConversion::ToSrgb(
+        QByteArray(reinterpret_cast<const char*>(profile.get()), qsizetype(job->iccProfileSize)),
+        ColourInputOf(job->cinfo));
+    job->conversion = job->conversionHolder->get();
+}
+
 // The one place that calls into libjpeg. No local here may have a destructor.
 void RunDecoder(DecodeJob* job) {
     if (setjmp(job->errors.jump))
@@ -307,7 +347,11 @@ void RunDecoder(DecodeJob* job) {
     cinfo->progress = &job->progress;
     jpeg_mem_src(cinfo, job->data, static_cast<unsigned long>(job->size));
     jpeg_save_markers(cinfo, JPEG_APP0 + 1, 0xFFFF);
+    if (!job->probeOnly)
+        jpeg_save_markers(cinfo, JPEG_APP0 + 2, 0xFFFF);
     jpeg_read_header(cinfo, TRUE);
+    if (!job->probeOnly && jpeg_read_icc_profile(cinfo, &job->iccProfile, &job->iccProfileSize))
+        FindConversion(job);
     const ExifTurn turn = TurnOf(*cinfo);
     const bool swapsSides = SwapsSides(turn);
     cinfo->do_block_smoothing = job->smoothBlocks ? TRUE : FALSE;
@@ -375,7 +419,7 @@ void RunDecoder(DecodeJob* job) {
     if (job->releasable && jpeg_input_complete(cinfo))
         *job->releasable = QByteArray();
     if (quantizing)
-        SetPalette(job->image, *cinfo, cmyk);
+        SetPalette(job->image, *cinfo, cmyk, job->conversion);
 
     uchar* const bits = job->image->bits();
     const qsizetype stride = job->image->bytesPerLine();
@@ -407,7 +451,12 @@ void RunDecoder(DecodeJob* job) {
         const JDIMENSION got = jpeg_read_scanlines(cinfo, rows, wanted);
         if (got == 0)
             break; // cannot happen with an in-memory source; never spin
-        if (cmyk && !quantizing) {
+        if (job->conversion && !quantizing) {
+            // Each band while it is still in the cache, in place.
+            for (JDIMENSION i = 0; i < got; ++i)
+                job->conversion->convert(rows[i], reinterpret_cast<QRgb*>(rows[i]),
+                                         qsizetype(cinfo->output_width));
+        } else if (cmyk && !quantizing) {
             for (JDIMENSION i = 0; i < got; ++i)
                 ConvertCmykRowInPlace(rows[i], cinfo->output_width, cinfo->saw_Adobe_marker);
         }
@@ -505,8 +554,11 @@ QByteArray ScansNeededAtOneEighth(const uchar* data, std::size_t size, const Sca
 }
 
 struct DecompressorGuard {
-    jpeg_decompress_struct* cinfo;
-    ~DecompressorGuard() { jpeg_destroy_decompress(cinfo); }
+    DecodeJob* job;
+    ~DecompressorGuard() {
+        jpeg_destroy_decompress(&job->cinfo);
+        std::free(job->iccProfile);
+    }
 };
 
 // Fills in and runs a decoding job. The job is large and plain, so it lives in the caller.
@@ -531,8 +583,10 @@ void Run(DecodeJob& job, QImage& image, const uchar* data, std::size_t size, std
     job.releasable = releasable;
     job.cancel = options.cancel;
     job.outcome = Outcome::Decoded;
+    std::shared_ptr<const ColourConversion> conversion;
+    job.conversionHolder = &conversion;
 
-    DecompressorGuard guard{&job.cinfo};
+    DecompressorGuard guard{&job};
     RunDecoder(&job);
 }
 

@@ -32,7 +32,8 @@ struct JpegDecodeOptions {
     const std::atomic<bool>* cancel{nullptr};
 };
 
-// Decodes a JPEG held in memory, turned as its EXIF orientation asks: Format_RGB32 in true colour,
+// Decodes a JPEG held in memory, turned as its EXIF orientation asks and converted to sRGB as its
+// embedded colour profile asks (picture/colourConversion.h): Format_RGB32 in true colour,
 // Format_Indexed8 with the decoder's own 256-colour palette for Palette256. Warnings (a truncated
 // file, corrupt entropy data) keep what could be decoded. Throws PairviewError "JPEG error #N" with
 // the decoder's message number for a fatal error, and a plain text for a picture beyond
