@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QRgb>
+#include <QString>
+
+struct DifferenceFigures;
+
+// A picture's colour beside its readout: "R=137 G=136 B=131".
+QString ColourText(QRgb colour);
+// The CIEDE2000 difference of the colours under the two frames: "ΔE=2,4".
+QString DeltaEText(double deltaE);
+
+// The difference figures, short enough for the status line: "средняя |Δ| 3,2, наибольшая 87,
+// PSNR 34,1 дБ, SSIM 0,962". A figure is never rounded into one it was not measured to be:
+// only identical pixels give "PSNR ∞ дБ", "SSIM 1" and a mean of "0". "нет данных" when nothing
+// was compared.
+QString FiguresText(const DifferenceFigures& figures);
+// The share of compared pixels above the threshold: "пикселей с |Δ| больше 16: 2,35 %".
+QString ThresholdShareText(const DifferenceFigures& figures);
