@@ -1,5 +1,7 @@
 #include "compare/differencePainter.h"
 
+#include "compare/luma.h"
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -7,10 +9,6 @@ namespace {
 
 constexpr QRgb Uncovered = 0;
 constexpr QRgb Red = 0xffff0000;
-
-inline int Luma(QRgb c) {
-    return (19595 * int(qRed(c)) + 38470 * int(qGreen(c)) + 7471 * int(qBlue(c)) + 32768) >> 16;
-}
 
 inline QRgb Grey(int level) {
     return qRgb(level, level, level);
@@ -26,34 +24,47 @@ DifferencePainter::DifferencePainter(Style style, int gain, int threshold,
     , m_heat(m_gain)
     , m_levels(levels) {}
 
-void DifferencePainter::paintRow(const QRgb* one, const QRgb* two, QRgb* out, int width) const {
+template <DifferencePainter::Style Paint, bool Levels>
+void DifferencePainter::paintRows(const QRgb* one, const QRgb* two, QRgb* out, int width) const {
     const int gain = m_gain;
-    const bool levels = !m_levels.isIdentity();
+    const int threshold = m_threshold;
+    const QRgb* heat = HeatScale::Colours().data();
     for (int x = 0; x < width; ++x) {
         const QRgb p = one[x];
         QRgb q = two[x];
         const bool covered = qAlpha(q) == 255;
-        if (levels)
+        if (Levels)
             q = m_levels.apply(q);
-        const int dr = std::abs(int(qRed(p)) - int(qRed(q)));
-        const int dg = std::abs(int(qGreen(p)) - int(qGreen(q)));
-        const int db = std::abs(int(qBlue(p)) - int(qBlue(q)));
-        switch (m_style) {
-        case Style::Amplified:
+        const int dr = std::abs(qRed(p) - qRed(q));
+        const int dg = std::abs(qGreen(p) - qGreen(q));
+        const int db = std::abs(qBlue(p) - qBlue(q));
+        if (Paint == Style::Amplified) {
             out[x] = covered ? qRgb(std::min(255, dr * gain), std::min(255, dg * gain),
                                     std::min(255, db * gain))
                              : Uncovered;
-            break;
-        case Style::HeatMap:
-            out[x] = covered ? m_heat.colour(std::max(dr, std::max(dg, db))) : Uncovered;
-            break;
-        case Style::AboveThreshold:
-            if (!covered)
-                out[x] = Grey(Luma(p) / 2);
-            else
-                out[x] = std::max(dr, std::max(dg, db)) > m_threshold ? Red : Grey(Luma(p));
-            break;
+        } else if (Paint == Style::HeatMap) {
+            const int most = std::max(dr, std::max(dg, db));
+            out[x] = covered ? heat[std::min(255, most * gain)] : Uncovered;
+        } else if (!covered) {
+            out[x] = Grey(Luma601(p) / 2);
+        } else {
+            out[x] = std::max(dr, std::max(dg, db)) > threshold ? Red : Grey(Luma601(p));
         }
+    }
+}
+
+void DifferencePainter::paintRow(const QRgb* one, const QRgb* two, QRgb* out, int width) const {
+    const bool levels = !m_levels.isIdentity();
+    switch (m_style) {
+    case Style::Amplified:
+        return levels ? paintRows<Style::Amplified, true>(one, two, out, width)
+                      : paintRows<Style::Amplified, false>(one, two, out, width);
+    case Style::HeatMap:
+        return levels ? paintRows<Style::HeatMap, true>(one, two, out, width)
+                      : paintRows<Style::HeatMap, false>(one, two, out, width);
+    case Style::AboveThreshold:
+        return levels ? paintRows<Style::AboveThreshold, true>(one, two, out, width)
+                      : paintRows<Style::AboveThreshold, false>(one, two, out, width);
     }
 }
 

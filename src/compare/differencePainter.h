@@ -33,6 +33,9 @@ public:
     QImage paint(const QImage& one, const QImage& two) const;
 
 private:
+    template <Style Paint, bool Levels>
+    void paintRows(const QRgb* one, const QRgb* two, QRgb* out, int width) const;
+
     Style m_style;
     int m_gain;
     int m_threshold;

@@ -15,8 +15,8 @@
 namespace {
 
 int Luma(QRgb c) {
-    // The luma the figures are defined on: Rec. 601 weights in 16-bit fixed point, rounded.
-    return (19595 * qRed(c) + 38470 * qGreen(c) + 7471 * qBlue(c) + 32768) >> 16;
+    // The luma the figures are defined on: Rec. 601 weights in 15-bit fixed point, rounded.
+    return (9798 * qRed(c) + 19235 * qGreen(c) + 3736 * qBlue(c) + 16384) >> 15;
 }
 
 struct Reference {

@@ -10,7 +10,7 @@
 namespace {
 
 int Luma(QRgb c) {
-    return (19595 * qRed(c) + 38470 * qGreen(c) + 7471 * qBlue(c) + 32768) >> 16;
+    return (9798 * qRed(c) + 19235 * qGreen(c) + 3736 * qBlue(c) + 16384) >> 15;
 }
 
 // One row: the same colour, a small difference, a large one, a pixel just at the threshold
