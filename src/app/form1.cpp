@@ -218,10 +218,10 @@ void TForm1::createControls() {
             [this] { CallThroughNotify([this] { showPendingPicture(); }); });
     connect(&m_infoWatch, &QFutureWatcherBase::finished, this, [this] {
         const QFuture<PhotoInfo> read = m_infoWatch.future();
-        if (read.isValid() && read.isResultReadyAt(0)) {
+        if (read.isValid() && read.isResultReadyAt(0))
             m_info = read.result();
-            showPictureStatus();
-        }
+        m_infoPending = false;
+        showPictureStatus();
     });
 
     Timer1 = new QTimer(this);
@@ -426,6 +426,7 @@ void TForm1::readPhotoInfo(const QString& path, const FileStamp& stamp) {
     m_infoPath = path;
     m_infoStamp = stamp;
     m_info = PhotoInfo();
+    m_infoPending = true;
     m_infoWatch.setFuture(m_infoReader->read(path));
 }
 
@@ -436,7 +437,7 @@ void TForm1::showPictureStatus() {
     }
     // The dimensions are the picture's as decoded, the size the file's when its decode began;
     // only the date waits for the metadata.
-    const bool infoKnown = m_infoPath == m_shown->path() && !m_infoWatch.isRunning();
+    const bool infoKnown = m_infoPath == m_shown->path() && !m_infoPending;
     Label_status->setText(PhotoStatusText(Image1->picture().size(), m_shown->stamp().size,
                                           infoKnown ? m_info.taken : QDateTime()));
 }

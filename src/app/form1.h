@@ -112,7 +112,7 @@ public:
     // Waits (the window painting) until the pending picture is shown or has failed.
     void WaitForPicture();
     // True while the shown picture's metadata is still being read.
-    bool PhotoInfoLoading() const { return m_infoWatch.isRunning(); }
+    bool PhotoInfoLoading() const { return m_infoPending; }
     // How many of the list's neighbours of the shown file are decoded ahead, for a picture of
     // that many bytes: as many as the memory budget holds, at most two.
     static int AheadCount(qint64 pictureBytes);
@@ -154,5 +154,7 @@ private:
     // The metadata of the picture shown, once read, and its file.
     QString m_infoPath;
     FileStamp m_infoStamp;
+    // Until the read's result has reached m_info: its future may be finished before then.
+    bool m_infoPending{false};
     PhotoInfo m_info;
 };
