@@ -2,6 +2,9 @@
 
 #include "compare/differenceFigures.h"
 
+#include <QLocale>
+#include <QStringList>
+
 #include <cmath>
 
 namespace {
@@ -58,4 +61,38 @@ QString ThresholdShareText(const DifferenceFigures& figures) {
                               ? QStringLiteral("—")
                               : Bounded(100.0 * figures.shareAboveThreshold(), 100.0, 2);
     return QStringLiteral("пикселей с |Δ| больше %1: %2 %").arg(figures.threshold).arg(share);
+}
+
+QString LiveFiguresLine(const QString& part, const DifferenceFigures& figures, double share) {
+    QString line = part + QStringLiteral(": ") + FiguresText(figures);
+    if (share < 1.0 && !figures.empty())
+        line += QStringLiteral(" (по выборке %1 % пикселей)").arg(Bounded(100.0 * share, 100.0, 0));
+    return line;
+}
+
+QString StatisticsText(const DifferenceFigures& figures, qint64 pictureOnePixels,
+                       bool levelsMatched) {
+    const QLocale russian(QLocale::Russian);
+    QStringList lines;
+    lines << QStringLiteral("Разность снимков по всему перекрытию");
+    if (figures.empty()) {
+        lines << QStringLiteral("Снимок 2 не перекрывает снимок 1: сравнивать нечего.");
+        return lines.join(QLatin1Char('\n'));
+    }
+    const double covered =
+        pictureOnePixels > 0 ? 100.0 * double(figures.pixels) / double(pictureOnePixels) : 0.0;
+    lines << QStringLiteral("Сравнено пикселей: %1 (%2 % снимка 1)")
+                 .arg(russian.toString(figures.pixels), Bounded(covered, 100.0, 1));
+    if (levelsMatched)
+        lines << QStringLiteral("Яркость снимка 2 выровнена по снимку 1.");
+    const double psnr = figures.psnr();
+    const double ssim = figures.ssim();
+    lines << QStringLiteral("Средняя |Δ|: %1").arg(Bounded(figures.meanAbsolute(), 255.0, 2))
+          << QStringLiteral("Наибольшая |Δ|: %1").arg(figures.maxAbsolute)
+          << QStringLiteral("PSNR: %1 дБ")
+                 .arg(std::isinf(psnr) ? QStringLiteral("∞") : Decimal(psnr, 2))
+          << QStringLiteral("SSIM (яркость, окна 8 × 8): %1")
+                 .arg(std::isnan(ssim) ? QStringLiteral("—") : Bounded(ssim, 1.0, 4))
+          << ThresholdShareText(figures).replace(0, 1, QStringLiteral("П"));
+    return lines.join(QLatin1Char('\n'));
 }

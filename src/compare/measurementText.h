@@ -17,3 +17,13 @@ QString DeltaEText(double deltaE);
 QString FiguresText(const DifferenceFigures& figures);
 // The share of compared pixels above the threshold: "пикселей с |Δ| больше 16: 2,35 %".
 QString ThresholdShareText(const DifferenceFigures& figures);
+
+// One line of the live figures: `part` ("Видимая часть", "В рамке 1"), the figures, and when
+// only a sample was measured, how much of the part: " (по выборке 12 % пикселей)".
+QString LiveFiguresLine(const QString& part, const DifferenceFigures& figures, double share);
+
+// The box of "Статистика разности...": the figures of the whole overlap, line by line, with
+// how many of picture 1's `pictureOnePixels` pixels picture 2 covers, and whether picture 2's
+// levels were matched to picture 1's first.
+QString StatisticsText(const DifferenceFigures& figures, qint64 pictureOnePixels,
+                       bool levelsMatched);

@@ -76,4 +76,42 @@ TEST(MeasurementText, ThresholdShare) {
     EXPECT_EQ(ThresholdShareText(figures), QStringLiteral("пикселей с |Δ| больше 16: — %"));
 }
 
+TEST(MeasurementText, LiveLinesSayWhenOnlyASampleWasMeasured) {
+    const DifferenceFigures figures = Figures(1000, 9600, 48000, 87, 96.2, 100);
+    const QString measured =
+        QStringLiteral("средняя |Δ| 3,2, наибольшая 87, PSNR 36,1 дБ, SSIM 0,962");
+    EXPECT_EQ(LiveFiguresLine(QStringLiteral("Видимая часть"), figures, 1.0),
+              QStringLiteral("Видимая часть: ") + measured);
+    EXPECT_EQ(LiveFiguresLine(QStringLiteral("В рамке 1"), figures, 0.1234),
+              QStringLiteral("В рамке 1: ") + measured +
+                  QStringLiteral(" (по выборке 12 % пикселей)"));
+    // A sample too small for a whole percent is not called none.
+    EXPECT_EQ(LiveFiguresLine(QStringLiteral("В рамке 1"), figures, 0.004),
+              QStringLiteral("В рамке 1: ") + measured +
+                  QStringLiteral(" (по выборке 0,4 % пикселей)"));
+    EXPECT_EQ(LiveFiguresLine(QStringLiteral("В рамке 1"), Figures(0, 0, 0, 0, 0, 0), 0.5),
+              QStringLiteral("В рамке 1: нет данных"));
+}
+
+TEST(MeasurementText, StatisticsBoxListsEveryFigure) {
+    DifferenceFigures figures = Figures(23456789, 3 * 23456789, 3 * 23456789 * 4, 87, 0.5, 1);
+    figures.threshold = 16;
+    figures.aboveThreshold = 234568;
+    const QString grouped = QStringLiteral("23") + QChar(0x00a0) + QStringLiteral("456") +
+                            QChar(0x00a0) + QStringLiteral("789");
+    EXPECT_EQ(StatisticsText(figures, 24000000, true),
+              QStringLiteral("Разность снимков по всему перекрытию\n"
+                             "Сравнено пикселей: %1 (97,7 % снимка 1)\n"
+                             "Яркость снимка 2 выровнена по снимку 1.\n"
+                             "Средняя |Δ|: 1,00\n"
+                             "Наибольшая |Δ|: 87\n"
+                             "PSNR: 42,11 дБ\n"
+                             "SSIM (яркость, окна 8 × 8): 0,5000\n"
+                             "Пикселей с |Δ| больше 16: 1,00 %")
+                  .arg(grouped));
+    EXPECT_EQ(StatisticsText(Figures(0, 0, 0, 0, 0, 0), 100, false),
+              QStringLiteral("Разность снимков по всему перекрытию\n"
+                             "Снимок 2 не перекрывает снимок 1: сравнивать нечего."));
+}
+
 } // namespace
