@@ -35,28 +35,6 @@ failure_details() {
         [ -s "$log" ] && { echo "--- $(basename "$log")" >&2; tail -n 20 "$log" >&2; }
     done
 }
-# pixels_changed A B: how many pixels differ between two pictures of the same size, printed.
-pixels_changed() { compare -metric AE "$1" "$2" null: 2>&1 || true; }
-# settled WINDOW FILE: waits until two pictures of the window in a row are the same and keeps
-# the last one in FILE, so that a late repaint is never taken for the effect of an action.
-settled() {
-    local end=$((SECONDS + 10))
-    import -window "$1" "$2"
-    while [ "$SECONDS" -lt "$end" ]; do
-        sleep 0.2
-        import -window "$1" "$work/settling.png"
-        # A few pixels may still change: the text caret in a focused speed box blinks.
-        awk -v n="$(pixels_changed "$2" "$work/settling.png")" 'BEGIN { exit !(n + 0 < 100) }' &&
-            return 0
-        mv "$work/settling.png" "$2"
-    done
-    return 1
-}
-# differs WINDOW FILE: true when the window now looks clearly different from FILE.
-differs() {
-    import -window "$1" "$work/now.png"
-    awk -v n="$(pixels_changed "$2" "$work/now.png")" 'BEGIN { exit !(n + 0 > 2000) }'
-}
 maximised() { xprop -id "$1" _NET_WM_STATE 2>/dev/null | grep -q _NET_WM_STATE_MAXIMIZED_VERT; }
 
 step "X server"

@@ -87,6 +87,28 @@ peak_memory_mb() {
     awk '/^VmHWM:/ { print int($2 / 1024) }' "/proc/$1/status" 2>/dev/null
 }
 
+# pixels_changed A B: how many pixels differ between two pictures of the same size, printed.
+pixels_changed() { compare -metric AE "$1" "$2" null: 2>&1 || true; }
+# settled WINDOW FILE: waits until two pictures of the window in a row are the same and keeps
+# the last one in FILE, so that a late repaint is never taken for the effect of an action.
+settled() {
+    local end=$((SECONDS + 10))
+    import -window "$1" "$2"
+    while [ "$SECONDS" -lt "$end" ]; do
+        sleep 0.2
+        import -window "$1" "$work/settling.png"
+        # A few pixels may still change: the text caret in a focused speed box blinks.
+        awk -v n="$(pixels_changed "$2" "$work/settling.png")" 'BEGIN { exit !(n + 0 < 100) }' &&
+            return 0
+        mv "$work/settling.png" "$2"
+    done
+    return 1
+}
+# differs WINDOW FILE: true when the window now looks clearly different from FILE.
+differs() {
+    import -window "$1" "$work/now.png"
+    awk -v n="$(pixels_changed "$2" "$work/now.png")" 'BEGIN { exit !(n + 0 > 2000) }'
+}
 # wait_status PID [MESSAGE]: waits (up to 30 s) for a process started by this shell and sets
 # $status; fails with MESSAGE when it does not end.
 wait_status() {
@@ -99,6 +121,8 @@ wait_status() {
 # start_x_session [WIDTHxHEIGHT]: Xvfb (1280x1024 unless told) on a display number the server
 # picks itself, and openbox on it; sets and exports DISPLAY. Adds both to the pids array.
 start_x_session() {
+    # A second session in the same test must not read the number of the first.
+    rm -f "$work/display"
     Xvfb -displayfd 3 -screen 0 "${1:-1280x1024}x24" -nolisten tcp 3>"$work/display" \
         >"$work/xvfb.log" 2>&1 &
     pids+=($!)
