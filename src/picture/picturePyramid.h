@@ -42,6 +42,14 @@ public:
 
     const QImage& picture() const { return m_picture; }
     bool isNull() const { return m_picture.isNull(); }
+    // The picture (level 0) and its reductions there are so far.
+    int levelCount() const { return m_picture.isNull() ? 0 : 1 + int(m_reductions.size()); }
+    const QImage& level(int n) const { return n == 0 ? m_picture : m_reductions[size_t(n - 1)]; }
+    // Tells the owner that a reduced view was drawn without the reductions, as render() does.
+    void wantReductions() const {
+        if (!m_picture.isNull() && m_reductions.empty() && m_wanted)
+            m_wanted();
+    }
     // Bytes the reductions take beyond the picture.
     qint64 reductionBytes() const;
 
