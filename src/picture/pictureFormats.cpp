@@ -8,8 +8,10 @@ struct Extension {
 };
 
 constexpr Extension kExtensions[] = {
-    {"jpg", PictureFormat::Jpeg}, {"jpeg", PictureFormat::Jpeg}, {"bmp", PictureFormat::Bitmap},
-    {"ico", PictureFormat::Icon}, {"wmf", PictureFormat::Wmf},   {"emf", PictureFormat::Emf},
+    {"jpg", PictureFormat::Jpeg},  {"jpeg", PictureFormat::Jpeg}, {"bmp", PictureFormat::Bitmap},
+    {"ico", PictureFormat::Icon},  {"wmf", PictureFormat::Wmf},   {"emf", PictureFormat::Emf},
+    {"png", PictureFormat::Png},   {"tif", PictureFormat::Tiff},  {"tiff", PictureFormat::Tiff},
+    {"webp", PictureFormat::Webp},
 };
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "picture/metafile.h"
 #include "picture/pictureErrors.h"
 #include "picture/pictureFormats.h"
+#include "picture/qtPictureReader.h"
 #include "util/errors.h"
 #include "util/nativeNames.h"
 
@@ -254,6 +255,13 @@ QImage Load(const QString& path, ColourDepth depth, const QSize& coverBound,
         return ReadWithQt(file.device(), "bmp", QStringLiteral("Bitmap image is not valid"));
     case PictureFormat::Icon:
         return ReadWithQt(file.device(), "ico", QStringLiteral("Icon image is not valid"));
+    case PictureFormat::Png:
+    case PictureFormat::Tiff:
+    case PictureFormat::Webp: {
+        PictureDecodeLimits limits;
+        limits.cancel = cancel;
+        return ReadPictureWithQt(file.device(), file.size(), format, limits);
+    }
     case PictureFormat::Wmf:
         return RenderWmf(file.readAll());
     case PictureFormat::Emf:
