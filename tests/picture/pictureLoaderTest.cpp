@@ -575,12 +575,12 @@ TEST_F(PictureLoaderTest, ErrorTexts) {
         QByteArray content; // written unless null
         QString expected;   // "%1" stands for the file's full path
     } cases[] = {
-        {"a.png", pngBytes, "Unknown picture file extension (.png)"},
-        {"b.PnG", pngBytes, "Unknown picture file extension (.PnG)"},
+        {"a.gif", pngBytes, "Unknown picture file extension (.gif)"},
+        {"b.GiF", pngBytes, "Unknown picture file extension (.GiF)"},
         {"noExtension", pngBytes, "Unknown picture file extension (.)"},
         {"x.d/file", pngBytes, "Unknown picture file extension (.)"},
         {"trailingPoint.", pngBytes, "Unknown picture file extension (.)"},
-        {"missing.png", {}, "Unknown picture file extension (.png)"},
+        {"missing.gif", {}, "Unknown picture file extension (.gif)"},
         {"missing.jpg", {}, "Cannot open file %1"},
         {"folder.jpg", {}, "Cannot open file %1"},
         {"png.jpg", pngBytes, QStringLiteral("JPEG error #%1").arg(JERR_NO_SOI)},
