@@ -366,6 +366,48 @@ std::shared_ptr<const ColourConversion> ColourConversion::ToSrgb(const QByteArra
     return conversion;
 }
 
+std::shared_ptr<const ColourConversion> ColourConversion::ToSrgb(const Primaries& primaries,
+                                                                 Curve curve) {
+    cmsToneCurve* toneCurve = nullptr;
+    switch (curve) {
+    case Curve::Srgb: {
+        const cmsFloat64Number parameters[5] = {2.4, 1 / 1.055, 0.055 / 1.055, 1 / 12.92, 0.04045};
+        toneCurve = cmsBuildParametricToneCurve(nullptr, 4, parameters);
+        break;
+    }
+    case Curve::Bt709: {
+        const cmsFloat64Number parameters[5] = {1 / 0.45, 1 / 1.099, 0.099 / 1.099, 1 / 4.5, 0.081};
+        toneCurve = cmsBuildParametricToneCurve(nullptr, 4, parameters);
+        break;
+    }
+    case Curve::Linear:
+        toneCurve = cmsBuildGamma(nullptr, 1.0);
+        break;
+    case Curve::Gamma22:
+        toneCurve = cmsBuildGamma(nullptr, 2.2);
+        break;
+    case Curve::Gamma28:
+        toneCurve = cmsBuildGamma(nullptr, 2.8);
+        break;
+    }
+    if (!toneCurve)
+        return nullptr;
+    const cmsCIExyY white{primaries.whiteX, primaries.whiteY, 1.0};
+    const cmsCIExyYTRIPLE triple{{primaries.redX, primaries.redY, 1.0},
+                                 {primaries.greenX, primaries.greenY, 1.0},
+                                 {primaries.blueX, primaries.blueY, 1.0}};
+    cmsToneCurve* curves[3] = {toneCurve, toneCurve, toneCurve};
+    const Profile profile(cmsCreateRGBProfile(&white, &triple, curves));
+    cmsFreeToneCurve(toneCurve);
+    cmsUInt32Number size = 0;
+    if (!profile || !cmsSaveProfileToMem(profile.get(), nullptr, &size) || size == 0)
+        return nullptr;
+    QByteArray bytes(qsizetype(size), '\0');
+    if (!cmsSaveProfileToMem(profile.get(), bytes.data(), &size))
+        return nullptr;
+    return ToSrgb(bytes, ColourInput::Rgb);
+}
+
 void ColourConversion::convert(const uchar* in, QRgb* out, qsizetype count) const {
     if (m_tables) {
         m_tables->convert(reinterpret_cast<const QRgb*>(in), out, count);

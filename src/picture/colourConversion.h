@@ -28,6 +28,14 @@ public:
     static std::shared_ptr<const ColourConversion> ToSrgb(const QByteArray& iccProfile,
                                                           ColourInput input);
 
+    // A colour space told by its primaries, white point and curve rather than by a profile, as
+    // HEIF and AVIF files may tell theirs (chromaticities x, y).
+    struct Primaries {
+        double redX, redY, greenX, greenY, blueX, blueY, whiteX, whiteY;
+    };
+    enum class Curve { Srgb, Bt709, Linear, Gamma22, Gamma28 };
+    static std::shared_ptr<const ColourConversion> ToSrgb(const Primaries& primaries, Curve curve);
+
     ~ColourConversion();
     ColourConversion(const ColourConversion&) = delete;
     ColourConversion& operator=(const ColourConversion&) = delete;

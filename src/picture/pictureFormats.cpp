@@ -11,7 +11,8 @@ constexpr Extension kExtensions[] = {
     {"jpg", PictureFormat::Jpeg},  {"jpeg", PictureFormat::Jpeg}, {"bmp", PictureFormat::Bitmap},
     {"ico", PictureFormat::Icon},  {"wmf", PictureFormat::Wmf},   {"emf", PictureFormat::Emf},
     {"png", PictureFormat::Png},   {"tif", PictureFormat::Tiff},  {"tiff", PictureFormat::Tiff},
-    {"webp", PictureFormat::Webp},
+    {"webp", PictureFormat::Webp}, {"heic", PictureFormat::Heif}, {"heif", PictureFormat::Heif},
+    {"hif", PictureFormat::Heif},  {"avif", PictureFormat::Heif},
 };
 
 } // namespace

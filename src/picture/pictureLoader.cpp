@@ -1,5 +1,6 @@
 #include "picture/pictureLoader.h"
 
+#include "picture/heifDecoder.h"
 #include "picture/jpegDecoder.h"
 #include "picture/metafile.h"
 #include "picture/pictureErrors.h"
@@ -261,6 +262,11 @@ QImage Load(const QString& path, ColourDepth depth, const QSize& coverBound,
         PictureDecodeLimits limits;
         limits.cancel = cancel;
         return ReadPictureWithQt(file.device(), file.size(), format, limits);
+    }
+    case PictureFormat::Heif: {
+        PictureDecodeLimits limits;
+        limits.cancel = cancel;
+        return DecodeHeif(file.readAll(), limits);
     }
     case PictureFormat::Wmf:
         return RenderWmf(file.readAll());

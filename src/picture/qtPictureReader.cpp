@@ -2,6 +2,7 @@
 
 #include "picture/colourConversion.h"
 #include "picture/pictureErrors.h"
+#include "picture/pictureFinishing.h"
 #include "util/errors.h"
 
 #include <QColorSpace>
@@ -10,6 +11,7 @@
 #include <QtEndian>
 
 #include <mutex>
+#include <utility>
 
 namespace {
 
@@ -162,18 +164,6 @@ bool IsGrey(QImage::Format format) {
     return format == QImage::Format_Grayscale8 || format == QImage::Format_Grayscale16;
 }
 
-bool IsOpaque(const QImage& argb) {
-    for (int y = 0; y < argb.height(); ++y) {
-        const auto* row = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
-        QRgb all = 0xFF000000u;
-        for (int x = 0; x < argb.width(); ++x)
-            all &= row[x];
-        if ((all & 0xFF000000u) != 0xFF000000u)
-            return false;
-    }
-    return true;
-}
-
 } // namespace
 
 QImage ReadPictureWithQt(QIODevice& device, qint64 fileSize, PictureFormat format,
@@ -215,19 +205,5 @@ QImage ReadPictureWithQt(QIODevice& device, qint64 fileSize, PictureFormat forma
     if (image.isNull())
         throw PictureOutOfMemoryError(size.width(), size.height());
     image.setColorSpace(QColorSpace());
-    if (conversion) {
-        for (int y = 0; y < image.height(); ++y) {
-            uchar* row = image.scanLine(y);
-            conversion->convert(row, reinterpret_cast<QRgb*>(row), image.width());
-        }
-    }
-    if (transparent) {
-        // Pictures saved with an alpha channel that covers everything are shown as opaque ones,
-        // which everything draws faster.
-        if (IsOpaque(image))
-            image.reinterpretAsFormat(QImage::Format_RGB32);
-        else
-            image.convertTo(QImage::Format_ARGB32_Premultiplied);
-    }
-    return image;
+    return FinishDecodedPicture(std::move(image), conversion.get());
 }
