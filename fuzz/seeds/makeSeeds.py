@@ -1,10 +1,13 @@
 #!/usr/bin/env python3
 """Writes the starting corpora of the loader's fuzz targets: small JPEGs of every kind the
-decoder handles (through cjpeg and jpegtran, and ImageMagick for CMYK) and small WMF and EMF files using the common records.
-Every file starts with the target's selector byte (see fuzzJpeg.cpp, fuzzMetafile.cpp).
-The list stores have no selector byte: the store fuzzer reads the whole input as a store.
+decoder handles (through cjpeg and jpegtran, and ImageMagick for CMYK), small WMF and EMF files
+using the common records, PNG, TIFF and WebP files of each layout (ImageMagick), HEIC and AVIF
+files (heif-enc) and DNG files written here.
+JPEG, metafile and Qt-format files start with the target's selector byte (see fuzzJpeg.cpp,
+fuzzMetafile.cpp, fuzzQtPicture.cpp). The list stores, HEIF and raw files have none.
 
-    python3 makeSeeds.py <output folder>   # writes <output>/jpeg, <output>/metafile, <output>/store
+    python3 makeSeeds.py <output folder>
+    # writes <output>/jpeg, metafile, store, qt, heif and raw
 """
 import os
 import struct
@@ -225,6 +228,50 @@ def store_seeds():
     }
 
 
+def qt_seeds(folder):
+    """PNG, TIFF and WebP of each layout, each behind its selector byte (0 PNG, 1 TIFF, 2 WebP)."""
+    kinds = {
+        "png8.png": ["-depth", "8"], "png16.png": ["-depth", "16"],
+        "pngAlpha.png": ["-alpha", "set", "-channel", "A", "-evaluate", "set", "50%"],
+        "pngPalette.png": ["-colors", "16", "-define", "png:color-type=3"],
+        "pngGrey.png": ["-colorspace", "Gray"], "pngInterlaced.png": ["-interlace", "PNG"],
+        "tiffLzw.tif": ["-compress", "LZW"], "tiffZip16.tif": ["-compress", "Zip", "-depth", "16"],
+        "tiffJpeg.tif": ["-compress", "JPEG"], "tiffTurned.tif": ["-orient", "RightTop"],
+        "tiffAlpha.tif": ["-alpha", "set"], "tiffGrey.tif": ["-colorspace", "Gray"],
+        "webpLossy.webp": ["-quality", "50"],
+        "webpLossless.webp": ["-define", "webp:lossless=true"],
+        "webpAlpha.webp": ["-alpha", "set", "-channel", "A", "-evaluate", "set", "50%"],
+    }
+    selectors = {".png": 0, ".tif": 1, ".webp": 2}
+    with tempfile.TemporaryDirectory() as work:
+        for name, options in kinds.items():
+            out = os.path.join(work, name)
+            subprocess.run(["convert", "-size", "19x13", "gradient:red-blue", *options, out],
+                           check=True)
+            selector = selectors[os.path.splitext(name)[1]]
+            with open(os.path.join(folder, name), "wb") as f:
+                f.write(bytes([selector]) + open(out, "rb").read())
+
+
+def heif_seeds(folder):
+    with tempfile.TemporaryDirectory() as work:
+        source = os.path.join(work, "source.png")
+        # The AV1 encoder aborts on some very small pictures.
+        subprocess.run(["convert", "-size", "64x48", "gradient:red-blue", "-depth", "8", source],
+                       check=True)
+        alpha = os.path.join(work, "alpha.png")
+        subprocess.run(["convert", source, "-alpha", "set", "-channel", "A", "-evaluate", "set",
+                        "50%", alpha], check=True)
+        for name, options, picture in (("lossy.heic", ["-q", "50"], source),
+                                       ("alpha.heic", ["-q", "50"], alpha),
+                                       ("lossless.heic", ["-L", "-p", "chroma=444"], source),
+                                       ("lossy.avif", ["-A", "-q", "50"], source),
+                                       ("alpha.avif", ["-A", "-q", "50"], alpha)):
+            out = os.path.join(folder, name)
+            subprocess.run(["heif-enc", *options, "-o", out, picture], check=True,
+                           stdout=subprocess.DEVNULL)
+
+
 def main():
     out = sys.argv[1]
     os.makedirs(os.path.join(out, "store"), exist_ok=True)
@@ -240,6 +287,9 @@ def main():
     for name, data in emf_seeds().items():
         with open(os.path.join(out, "metafile", name + ".emf"), "wb") as f:
             f.write(b"\1" + data)
+    for kind, seeds in (("qt", qt_seeds), ("heif", heif_seeds)):
+        os.makedirs(os.path.join(out, kind), exist_ok=True)
+        seeds(os.path.join(out, kind))
 
 
 if __name__ == "__main__":

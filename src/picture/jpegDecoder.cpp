@@ -81,7 +81,8 @@ struct DecodeJob {
     qint64 maxBytes;
     bool probeOnly;    // stop once the output size is known, filling in `layout`
     bool smoothBlocks; // let libjpeg estimate missing AC coefficients from the neighbours
-    QImage* image;     // owned by the caller
+    bool applyExifOrientation;
+    QImage* image; // owned by the caller
     // The caller's copy of the file, when it may go once libjpeg has read it to the end.
     QByteArray* releasable;
     const std::atomic<bool>* cancel; // may be null
@@ -352,7 +353,7 @@ void RunDecoder(DecodeJob* job) {
     jpeg_read_header(cinfo, TRUE);
     if (!job->probeOnly && jpeg_read_icc_profile(cinfo, &job->iccProfile, &job->iccProfileSize))
         FindConversion(job);
-    const ExifTurn turn = TurnOf(*cinfo);
+    const ExifTurn turn = job->applyExifOrientation ? TurnOf(*cinfo) : ExifTurn::None;
     const bool swapsSides = SwapsSides(turn);
     cinfo->do_block_smoothing = job->smoothBlocks ? TRUE : FALSE;
 
@@ -582,6 +583,7 @@ void Run(DecodeJob& job, QImage& image, const uchar* data, std::size_t size, std
     job.image = &image;
     job.releasable = releasable;
     job.cancel = options.cancel;
+    job.applyExifOrientation = options.applyExifOrientation;
     job.outcome = Outcome::Decoded;
     std::shared_ptr<const ColourConversion> conversion;
     job.conversionHolder = &conversion;

@@ -30,6 +30,9 @@ struct JpegDecodeOptions {
     qint64 maxPictureBytes{kMaxPictureBytes};
     // When set, the decode stops at its next band of rows and throws PictureLoadCancelled.
     const std::atomic<bool>* cancel{nullptr};
+    // Off for a JPEG inside another file (a raw file's preview), whose container says how it
+    // is turned.
+    bool applyExifOrientation{true};
 };
 
 // Decodes a JPEG held in memory, turned as its EXIF orientation asks and converted to sRGB as its

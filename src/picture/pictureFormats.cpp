@@ -8,11 +8,32 @@ struct Extension {
 };
 
 constexpr Extension kExtensions[] = {
-    {"jpg", PictureFormat::Jpeg},  {"jpeg", PictureFormat::Jpeg}, {"bmp", PictureFormat::Bitmap},
-    {"ico", PictureFormat::Icon},  {"wmf", PictureFormat::Wmf},   {"emf", PictureFormat::Emf},
-    {"png", PictureFormat::Png},   {"tif", PictureFormat::Tiff},  {"tiff", PictureFormat::Tiff},
-    {"webp", PictureFormat::Webp}, {"heic", PictureFormat::Heif}, {"heif", PictureFormat::Heif},
-    {"hif", PictureFormat::Heif},  {"avif", PictureFormat::Heif},
+    {"jpg", PictureFormat::Jpeg},
+    {"jpeg", PictureFormat::Jpeg},
+    {"bmp", PictureFormat::Bitmap},
+    {"ico", PictureFormat::Icon},
+    {"wmf", PictureFormat::Wmf},
+    {"emf", PictureFormat::Emf},
+    {"png", PictureFormat::Png},
+    {"tif", PictureFormat::Tiff},
+    {"tiff", PictureFormat::Tiff},
+    {"webp", PictureFormat::Webp},
+    {"heic", PictureFormat::Heif},
+    {"heif", PictureFormat::Heif},
+    {"hif", PictureFormat::Heif},
+    {"avif", PictureFormat::Heif},
+    // Camera raw files.
+    {"cr2", PictureFormat::Raw},
+    {"cr3", PictureFormat::Raw},
+    {"nef", PictureFormat::Raw},
+    {"nrw", PictureFormat::Raw},
+    {"arw", PictureFormat::Raw},
+    {"raf", PictureFormat::Raw},
+    {"orf", PictureFormat::Raw},
+    {"rw2", PictureFormat::Raw},
+    {"dng", PictureFormat::Raw},
+    {"pef", PictureFormat::Raw},
+    {"srw", PictureFormat::Raw},
 };
 
 } // namespace

@@ -7,7 +7,7 @@
 
 // The kinds of picture file the loader opens. A file's kind is told by its name's extension,
 // never by its content: a file whose content is another kind is refused as damaged.
-enum class PictureFormat { Jpeg, Bitmap, Icon, Wmf, Emf, Png, Tiff, Webp, Heif };
+enum class PictureFormat { Jpeg, Bitmap, Icon, Wmf, Emf, Png, Tiff, Webp, Heif, Raw };
 
 // The kind an extension (without its point) names, compared without regard to case; none for
 // an extension the loader does not open.

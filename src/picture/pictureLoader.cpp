@@ -6,6 +6,7 @@
 #include "picture/pictureErrors.h"
 #include "picture/pictureFormats.h"
 #include "picture/qtPictureReader.h"
+#include "picture/rawDecoder.h"
 #include "util/errors.h"
 #include "util/nativeNames.h"
 
@@ -267,6 +268,11 @@ QImage Load(const QString& path, ColourDepth depth, const QSize& coverBound,
         PictureDecodeLimits limits;
         limits.cancel = cancel;
         return DecodeHeif(file.readAll(), limits);
+    }
+    case PictureFormat::Raw: {
+        PictureDecodeLimits limits;
+        limits.cancel = cancel;
+        return DecodeRaw(file.readAll(), limits);
     }
     case PictureFormat::Wmf:
         return RenderWmf(file.readAll());
