@@ -1,5 +1,7 @@
 // The picture loader against libjpeg-turbo decoding into a plain buffer in the same process,
-// the list preview against a full decode, and a pair loaded at once against two loads.
+// the list preview against a full decode, and a pair loaded at once against two loads; a JPEG
+// tagged with a colour profile against the same photo untagged, a PNG and a HEIC against
+// libpng's and libheif's own decode, and a raw file's preview against its JPEG alone.
 //
 // The photo-like fixtures come from bench/makeData, whose folder is the one argument left after
 // Google Benchmark's own options (bench/run passes it).
@@ -17,6 +19,9 @@
 #include <vector>
 
 #include <jpeglib.h>
+#include <lcms2.h>
+#include <libheif/heif.h>
+#include <png.h>
 
 namespace {
 
@@ -69,7 +74,125 @@ void DecodeWithLibjpeg(const char* path, benchmark::State& state,
         std::free(pixels);
 }
 
+// libpng's own decode of a PNG into a buffer of the program's layout that was allocated and
+// written once before the timing.
+void DecodeWithLibpng(const char* path, benchmark::State& state,
+                      std::vector<unsigned char>& buffer) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path)) {
+        state.SkipWithError("cannot read the PNG");
+        return;
+    }
+    image.format = PNG_FORMAT_BGRA;
+    const std::size_t bytes = PNG_IMAGE_SIZE(image);
+    if (buffer.size() < bytes)
+        buffer.assign(bytes, 0xFF);
+    if (!png_image_finish_read(&image, nullptr, buffer.data(), 0, nullptr))
+        state.SkipWithError("cannot decode the PNG");
+    benchmark::DoNotOptimize(buffer.data());
+}
+
+// libheif's own decode of the primary picture to interleaved RGB, every row read once.
+void DecodeWithLibheif(const QByteArray& file, benchmark::State& state) {
+    heif_context* context = heif_context_alloc();
+    heif_image_handle* handle = nullptr;
+    heif_image* image = nullptr;
+    if (heif_context_read_from_memory_without_copy(context, file.constData(),
+                                                   std::size_t(file.size()), nullptr)
+                .code != heif_error_Ok ||
+        heif_context_get_primary_image_handle(context, &handle).code != heif_error_Ok ||
+        heif_decode_image(handle, &image, heif_colorspace_RGB, heif_chroma_interleaved_RGB, nullptr)
+                .code != heif_error_Ok) {
+        state.SkipWithError("cannot decode the HEIC");
+    } else {
+        int stride = 0;
+        const uint8_t* plane =
+            heif_image_get_plane_readonly(image, heif_channel_interleaved, &stride);
+        unsigned sum = 0;
+        for (int y = 0; y < heif_image_get_height(image, heif_channel_interleaved); ++y)
+            sum += plane[std::size_t(y) * std::size_t(stride)];
+        benchmark::DoNotOptimize(sum);
+    }
+    heif_image_release(image);
+    heif_image_handle_release(handle);
+    heif_context_free(context);
+}
+
+// The 24 MP photo with an Adobe RGB profile (made here with Little CMS) after its start marker.
+bool WriteTaggedJpeg(const QString& from, const QString& to) {
+    if (QFile::exists(to))
+        return true;
+    QFile source(from);
+    if (!source.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray jpeg = source.readAll();
+    const cmsCIExyY white{0.3127, 0.3290, 1.0};
+    const cmsCIExyYTRIPLE primaries{{0.64, 0.33, 1}, {0.21, 0.71, 1}, {0.15, 0.06, 1}};
+    cmsToneCurve* curve = cmsBuildGamma(nullptr, 563.0 / 256);
+    cmsToneCurve* curves[3] = {curve, curve, curve};
+    cmsHPROFILE profile = cmsCreateRGBProfile(&white, &primaries, curves);
+    cmsFreeToneCurve(curve);
+    cmsUInt32Number size = 0;
+    cmsSaveProfileToMem(profile, nullptr, &size);
+    QByteArray icc(qsizetype(size), '\0');
+    cmsSaveProfileToMem(profile, icc.data(), &size);
+    cmsCloseProfile(profile);
+    const QByteArray payload = QByteArray("ICC_PROFILE\0\1\1", 14) + icc;
+    const int length = int(payload.size()) + 2;
+    const QByteArray tagged = jpeg.left(2) + QByteArray("\xFF\xE2", 2) + char(length >> 8) +
+                              char(length & 0xFF) + payload + jpeg.mid(2);
+    QFile out(to);
+    return out.open(QIODevice::WriteOnly) && out.write(tagged) == tagged.size();
+}
+
+void RegisterFormats(const QString& dir) {
+    const auto loadEach = [](const QString& path) {
+        return [path](benchmark::State& state) {
+            for (auto _ : state)
+                benchmark::DoNotOptimize(LoadPicture(path));
+        };
+    };
+    const QString baseline = dir + QStringLiteral("/24MP-baseline.jpg");
+    const QString tagged = dir + QStringLiteral("/24MP-adobe.jpg");
+    if (WriteTaggedJpeg(baseline, tagged))
+        benchmark::RegisterBenchmark("Formats/24MP/tagged-jpeg", loadEach(tagged))
+            ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("Formats/24MP/untagged-jpeg", loadEach(baseline))
+        ->Unit(benchmark::kMillisecond);
+
+    const QString png = dir + QStringLiteral("/24MP.png");
+    if (QFile::exists(png)) {
+        benchmark::RegisterBenchmark("Formats/24MP/png", loadEach(png))
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("Formats/24MP/libpng-touched", [png](benchmark::State& state) {
+            const QByteArray name = QFile::encodeName(png);
+            std::vector<unsigned char> buffer;
+            DecodeWithLibpng(name.constData(), state, buffer);
+            for (auto _ : state)
+                DecodeWithLibpng(name.constData(), state, buffer);
+        })->Unit(benchmark::kMillisecond);
+    }
+    const QString heic = dir + QStringLiteral("/24MP.heic");
+    if (QFile::exists(heic)) {
+        benchmark::RegisterBenchmark("Formats/24MP/heic", loadEach(heic))
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("Formats/24MP/libheif", [heic](benchmark::State& state) {
+            QFile file(heic);
+            file.open(QIODevice::ReadOnly);
+            const QByteArray bytes = file.readAll();
+            for (auto _ : state)
+                DecodeWithLibheif(bytes, state);
+        })->Unit(benchmark::kMillisecond);
+    }
+    const QString dng = dir + QStringLiteral("/24MP.dng");
+    if (QFile::exists(dng))
+        benchmark::RegisterBenchmark("Formats/24MP/raw-preview", loadEach(dng))
+            ->Unit(benchmark::kMillisecond);
+}
+
 void RegisterAll(const QString& dir) {
+    RegisterFormats(dir);
     for (const Fixture& f : kFixtures) {
         for (const char* kind : {"baseline", "progressive"}) {
             const QString path = QStringLiteral("%1/%2-%3.jpg").arg(dir, f.name, kind);

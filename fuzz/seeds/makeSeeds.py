@@ -272,6 +272,82 @@ def heif_seeds(folder):
                            stdout=subprocess.DEVNULL)
 
 
+def tiff_directory(entries, at):
+    """A little-endian TIFF directory written at `at`, its longer values after it.
+    entries: (tag, type, values) with type 1 BYTE, 2 ASCII, 3 SHORT, 4 LONG, 5 RATIONAL,
+    10 SRATIONAL (rationals given as floats)."""
+    formats = {1: "B", 2: "B", 3: "H", 4: "I", 5: "II", 10: "ii"}
+    entries = sorted(entries)
+    extra_at = at + 2 + 12 * len(entries) + 4
+    ifd, extra = struct.pack("<H", len(entries)), b""
+    for tag, kind, values in entries:
+        if kind in (5, 10):
+            data = b"".join(struct.pack("<" + formats[kind], round(v * 10000), 10000)
+                            for v in values)
+        else:
+            data = b"".join(struct.pack("<" + formats[kind], v) for v in values)
+        ifd += struct.pack("<HHI", tag, kind, len(values))
+        if len(data) <= 4:
+            ifd += data.ljust(4, b"\0")
+        else:
+            ifd += struct.pack("<I", extra_at + len(extra))
+            extra += data + (b"\0" if len(data) % 2 else b"")
+    return ifd + b"\0\0\0\0" + extra
+
+
+def dng(width, height, orientation, preview=None):
+    """A DNG of a colour-filter mosaic, its first directory a JPEG preview when one is given."""
+    samples = b"".join(struct.pack("<H", ((x * 37 + y * 11) % 256) * 16)
+                       for y in range(height) for x in range(width))
+    return dng_bytes(width, height, orientation, samples, preview)
+
+
+def dng_bytes(width, height, orientation, samples, preview=None):
+    """The same with the mosaic's 16-bit samples given."""
+    main_tags = [(50706, 1, [1, 4, 0, 0]), (271, 2, list(b"Pairview\0")),
+                 (50708, 2, list(b"Pairview Test\0")), (274, 3, [orientation]),
+                 (50721, 10, [3.2406, -1.5372, -0.4986, -0.9689, 1.8758, 0.0415, 0.0557,
+                              -0.2040, 1.0570]),
+                 (50778, 3, [21]), (50728, 5, [1, 1, 1])]
+
+    def raw_tags(strip_at):
+        return [(254, 4, [0]), (256, 4, [width]), (257, 4, [height]), (258, 3, [16]),
+                (259, 3, [1]), (262, 3, [32803]), (273, 4, [strip_at]), (277, 3, [1]),
+                (278, 4, [height]), (279, 4, [len(samples)]), (284, 3, [1]),
+                (33421, 3, [2, 2]), (33422, 1, [0, 1, 1, 2]), (50717, 4, [4095])]
+
+    if preview is None:
+        at = 8 + len(samples)
+        return struct.pack("<2sHI", b"II", 42, at) + samples + tiff_directory(
+            raw_tags(8) + main_tags, at)
+    jpeg, (preview_width, preview_height) = preview
+    jpeg_padded = jpeg + (b"\0" if len(jpeg) % 2 else b"")
+    jpeg_at = 8 + len(samples)
+    raw_at = jpeg_at + len(jpeg_padded)
+    raw_ifd = tiff_directory(raw_tags(8), raw_at)
+    main_at = raw_at + len(raw_ifd)
+    main_tags += [(254, 4, [1]), (256, 4, [preview_width]), (257, 4, [preview_height]),
+                  (258, 3, [8, 8, 8]), (259, 3, [7]), (262, 3, [6]), (273, 4, [jpeg_at]),
+                  (277, 3, [3]), (278, 4, [preview_height]), (279, 4, [len(jpeg)]),
+                  (330, 4, [raw_at])]
+    return (struct.pack("<2sHI", b"II", 42, main_at) + samples + jpeg_padded + raw_ifd
+            + tiff_directory(main_tags, main_at))
+
+
+def raw_seeds(folder):
+    with tempfile.TemporaryDirectory() as work:
+        jpeg = os.path.join(work, "preview.jpg")
+        subprocess.run(["convert", "-size", "48x32", "gradient:red-blue", jpeg], check=True)
+        preview = open(jpeg, "rb").read()
+    # LibRaw takes nothing under 22 pixels a side for a raw picture.
+    files = {"plain.dng": dng(48, 32, 1), "turned.dng": dng(48, 32, 6),
+             "preview.dng": dng(48, 32, 8, (preview, (48, 32))),
+             "thumbnail.dng": dng(96, 64, 1, (preview, (48, 32)))}
+    for name, data in files.items():
+        with open(os.path.join(folder, name), "wb") as f:
+            f.write(data)
+
+
 def main():
     out = sys.argv[1]
     os.makedirs(os.path.join(out, "store"), exist_ok=True)
@@ -287,7 +363,7 @@ def main():
     for name, data in emf_seeds().items():
         with open(os.path.join(out, "metafile", name + ".emf"), "wb") as f:
             f.write(b"\1" + data)
-    for kind, seeds in (("qt", qt_seeds), ("heif", heif_seeds)):
+    for kind, seeds in (("qt", qt_seeds), ("heif", heif_seeds), ("raw", raw_seeds)):
         os.makedirs(os.path.join(out, kind), exist_ok=True)
         seeds(os.path.join(out, kind))
 

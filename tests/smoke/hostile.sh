@@ -42,8 +42,9 @@ convert -size 500x400 gradient:navy-orange "$work/other.jpg"
 # --- the rows' parts ------------------------------------------------------------------------
 
 # What a row may set (see run_row): here (its folder), prelude (shell code run in that folder
-# just before the program starts), act (a function), expect (a regular expression every box
-# must match; empty: no box at all), changes_files (the row changes its files itself).
+# just before the program starts), opens (a file given on the command line), act (a function),
+# expect (a regular expression every box must match; empty: no box at all), changes_files (the
+# row changes its files itself).
 
 keys() {
     xdotool windowactivate --sync "$main" 2>/dev/null || true
@@ -164,6 +165,73 @@ valid_store() {
 
 # --- the rows -------------------------------------------------------------------------------
 
+# Files of the other formats, each given on the command line (the file list shows "*.jpg"
+# only): damaged, cut short, or declaring a picture far beyond what the file holds.
+picture_row() {
+    opens="$here/$1"
+    act=act_none
+    expect=$2
+}
+# claim FILE OFFSET WIDTH HEIGHT SIZE ENDIAN: the width and height at OFFSET set to these, each
+# SIZE bytes in that byte order.
+claim() {
+    python3 -c '
+import sys
+path, at, width, height, size, order = sys.argv[1:]
+at, size = int(at), int(size)
+data = bytearray(open(path, "rb").read())
+data[at:at + size] = int(width).to_bytes(size, order)
+data[at + size:at + 2 * size] = int(height).to_bytes(size, order)
+if data[:4] == b"\x89PNG":  # the header chunk checks itself
+    import zlib
+    data[29:33] = zlib.crc32(bytes(data[12:29])).to_bytes(4, "big")
+open(path, "wb").write(data)' "$@"
+}
+row_png_cut_short() {
+    convert -size 400x300 gradient:navy-orange "$here/x.png"
+    truncate -s 700 "$here/x.png"
+    picture_row x.png '^error: PNG image is not valid$'
+}
+row_png_claiming_12000_square() {
+    convert -size 64x64 xc:gray -depth 8 "$here/x.png"
+    claim "$here/x.png" 16 12000 12000 4 big
+    picture_row x.png '^error: Picture is too large to show \(12000 x 12000 pixels\)$'
+}
+row_tiff_of_garbage() {
+    { printf 'II*\0'; head -c 20000 /dev/urandom; } >"$here/x.tif"
+    picture_row x.tif '^error: TIFF image is not valid$'
+}
+row_webp_cut_short() {
+    convert -size 400x300 plasma: -quality 80 "$here/x.webp"
+    truncate -s 300 "$here/x.webp"
+    picture_row x.webp '^error: WebP image is not valid$'
+}
+row_webp_claiming_16000_square() {
+    convert -size 64x64 xc:gray -quality 50 "$here/x.webp"
+    claim "$here/x.webp" 26 16000 16000 2 little
+    picture_row x.webp '^error: Picture is too large to show \(16000 x 16000 pixels\)$'
+}
+row_heic_cut_short() {
+    command -v heif-enc >/dev/null || { skip_reason="heif-enc is not installed"; return; }
+    convert -size 256x192 gradient:navy-orange -depth 8 "$here/x.png"
+    heif-enc -q 60 -o "$here/x.heic" "$here/x.png" >/dev/null
+    truncate -s 400 "$here/x.heic"
+    picture_row x.heic '^error: HEIF image is not valid: '
+}
+row_avif_claiming_20000_square() {
+    command -v heif-enc >/dev/null || { skip_reason="heif-enc is not installed"; return; }
+    convert -size 64x48 gradient:navy-orange -depth 8 "$here/x.png"
+    heif-enc -A -q 60 -o "$here/x.avif" "$here/x.png" >/dev/null
+    local at
+    at=$(python3 -c 'import sys; print(open(sys.argv[1], "rb").read().index(b"ispe") + 8)' \
+        "$here/x.avif")
+    claim "$here/x.avif" "$at" 20000 20000 4 big
+    picture_row x.avif '^error: Picture is too large to show \(20000 x 20000 pixels\)$'
+}
+row_raw_of_garbage() {
+    { printf 'II*\0\x08\0\0\0'; head -c 30000 /dev/urandom; } >"$here/x.dng"
+    picture_row x.dng '^error: Raw image is not valid: '
+}
 row_empty_file() { : >"$here/x.jpg"; act=act_select_first; expect='^error: JPEG error #'; }
 row_absurd_declared_size() {
     claiming_jpeg >"$here/x.jpg"
@@ -328,7 +396,7 @@ run_row() {
     row=$1
     here="$work/rows/$row"
     mkdir -p "$here"
-    prelude='' act=act_none expect='' changes_files='' box_text='' skip_reason=''
+    prelude='' opens='' act=act_none expect='' changes_files='' box_text='' skip_reason=''
     rm -rf "$store"
     "row_$row"
     if [ -n "$skip_reason" ]; then
@@ -343,7 +411,8 @@ run_row() {
     # PATH_MAX) and then execs the program, so $! is the program.
     (cd "$here" && exec env PAIRVIEW_TEST_BOXES=print QT_QPA_PLATFORM=xcb \
         XDG_RUNTIME_DIR="$work/run" HOME="$work/home" \
-        bash -c "$prelude exec \"\$0\"" "$prog/pairview") >"$work/program.log" 2>&1 &
+        bash -c "$prelude exec \"\$0\" \"\$@\"" "$prog/pairview" ${opens:+"$opens"}) \
+        >"$work/program.log" 2>&1 &
     program=$!
     pids+=($program)
     await_main_window "$program"
