@@ -25,7 +25,8 @@ namespace {
 struct Pair {
     QImage picture1, picture2;
     QPointF anchor1;
-    PairAlignment truth;
+    // Picture 1's points onto picture 2's, pixel edges counted from 0.
+    QTransform truth;
 };
 
 // Picture 2 shows the whole scene; picture 1 a part of it 1.4 times as large.
@@ -43,11 +44,7 @@ Pair MakePair(QSize size) {
     pair.picture1 = AsPhoto(scene.render(size, closer), 1.0, 3.0, 80, 1);
     pair.picture2 = AsPhoto(scene.render(size, turned), 1.1, 3.0, 80, 2);
     pair.anchor1 = QPointF(size.width() / 2.0, size.height() / 2.0);
-    const QTransform oneToTwo = closer.inverted() * turned;
-    pair.truth.scale = 1 / 1.4;
-    pair.truth.rotationDegrees = 0.3;
-    // The drawing's coordinates put pixel centres at halves; the aligner's at whole numbers.
-    pair.truth.translation = oneToTwo.map(QPointF(0.5, 0.5)) - QPointF(0.5, 0.5);
+    pair.truth = closer.inverted() * turned;
     return pair;
 }
 
@@ -64,23 +61,24 @@ const Pair& PairOf(int megapixels) {
 
 void BM_PairAligner(benchmark::State& state) {
     const Pair& pair = PairOf(int(state.range(0)));
-    std::optional<PairAlignment> found;
+    AlignmentResult result;
     // Both threads' CPU time: on a shared machine, what the work costs regardless of how much
     // of the cores it got.
     const std::clock_t start = std::clock();
     for (auto _ : state)
-        found = PairAligner().align(pair.picture1, pair.picture2, pair.anchor1);
+        result = PairAligner().align(pair.picture1, pair.picture2, pair.anchor1);
     state.counters["process_cpu_ms"] =
         1000.0 * double(std::clock() - start) / CLOCKS_PER_SEC / double(state.iterations());
+    const auto* found = std::get_if<PairRegistration>(&result);
     if (!found) {
         state.SkipWithError("refused");
         return;
     }
     const QPointF miss = found->map(pair.anchor1) - pair.truth.map(pair.anchor1);
-    state.counters["scale_error_pct"] = (found->scale / pair.truth.scale - 1) * 100;
-    state.counters["rotation_error_deg"] = found->rotationDegrees - pair.truth.rotationDegrees;
+    state.counters["scale_error_pct"] = (found->localScale(pair.anchor1) * 1.4 - 1) * 100;
+    state.counters["rotation_error_deg"] = found->localRotationDegrees(pair.anchor1) - 0.3;
     state.counters["point_error_px"] = std::hypot(miss.x(), miss.y());
-    state.counters["matches"] = found->matches;
+    state.counters["matches"] = found->matches();
 }
 BENCHMARK(BM_PairAligner)->Arg(1)->Arg(24)->Unit(benchmark::kMillisecond)->UseRealTime();
 

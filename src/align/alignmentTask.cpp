@@ -10,7 +10,7 @@
 namespace {
 
 struct Outcome {
-    std::optional<PairAlignment> alignment;
+    AlignmentResult result{AlignmentRefusal{AlignmentRefusal::Reason::Cancelled}};
     std::optional<QString> error;
 };
 
@@ -34,17 +34,21 @@ void AlignmentTask::start(const QImage& picture1, const QImage& picture2, const 
             return;
         m_running = false;
         const Outcome outcome = watcher->result();
-        if (outcome.error)
+        if (outcome.error) {
             emit failed(*outcome.error);
-        else if (outcome.alignment)
-            emit aligned(*outcome.alignment);
-        else
-            emit refused();
+        } else if (const auto* registration = std::get_if<PairRegistration>(&outcome.result)) {
+            emit aligned(*registration);
+        } else {
+            const auto& refusal = std::get<AlignmentRefusal>(outcome.result);
+            // Only a cancelled run stops early, and this one was not.
+            if (refusal.reason != AlignmentRefusal::Reason::Cancelled)
+                emit refused(refusal);
+        }
     });
     watcher->setFuture(QtConcurrent::run([picture1, picture2, anchor1, cancelled] {
         Outcome outcome;
         try {
-            outcome.alignment = PairAligner(cancelled.get()).align(picture1, picture2, anchor1);
+            outcome.result = PairAligner(cancelled.get()).align(picture1, picture2, anchor1);
         } catch (const PairviewError& e) {
             outcome.error = e.text();
         } catch (const std::exception& e) {

@@ -9,7 +9,6 @@
 
 #include <atomic>
 #include <memory>
-#include <optional>
 
 // One alignment at a time, on a thread of the global pool, so that the window keeps painting
 // while it works. Starting another or cancelling drops the one in progress: it stops at its next
@@ -28,8 +27,8 @@ public:
 
 signals:
     // Exactly one of these ends each run that was neither cancelled nor replaced.
-    void aligned(const PairAlignment& alignment);
-    void refused();
+    void aligned(const PairRegistration& registration);
+    void refused(const AlignmentRefusal& refusal);
     // The aligner threw; the text is the error's.
     void failed(const QString& error);
 

@@ -1,6 +1,7 @@
 #include "align/alignmentText.h"
 
-#include "align/pairAligner.h"
+#include "align/alignmentRefusal.h"
+#include "align/pairRegistration.h"
 
 #include <cmath>
 
@@ -17,15 +18,50 @@ QString SignificantText(double value, int digits) {
     return QString(text).replace(QLatin1Char('.'), QLatin1Char(','));
 }
 
-QString AlignmentSummary(const PairAlignment& alignment) {
-    // "-0,0" would read as a turn where there is none.
-    const double turn =
-        std::abs(alignment.rotationDegrees) < 0.05 ? 0.0 : alignment.rotationDegrees;
+namespace {
+
+QString OneDecimal(double value) {
+    return QString::number(value, 'f', 1).replace(QLatin1Char('.'), QLatin1Char(','));
+}
+
+} // namespace
+
+QString AlignmentSummary(const PairRegistration& registration) {
+    const QPointF at = registration.measuredAt();
+    const double accuracy = registration.accuracy();
+    const bool approximate = accuracy > kApproximateAbove;
     QString text =
-        QStringLiteral("Выровнено: масштаб %1, поворот %2°")
-            .arg(SignificantText(alignment.scale, 4),
-                 QString::number(turn, 'f', 1).replace(QLatin1Char('.'), QLatin1Char(',')));
-    if (std::abs(alignment.rotationDegrees) > 1.0)
-        text += QStringLiteral(" (панели изображения не поворачивают)");
-    return text + QStringLiteral(", совпадений %1").arg(alignment.matches);
+        approximate ? QStringLiteral("Выровнено приблизительно: ") : QStringLiteral("Выровнено: ");
+    if (registration.kind() == PairRegistration::Kind::Perspective)
+        text += QStringLiteral("перспектива, ");
+    // Rounded as shown, so that "0,0°" never gets a direction and "-0,0°" never appears.
+    const double turn = std::round(registration.localRotationDegrees(at) * 10) / 10;
+    text += QStringLiteral("масштаб %1, поворот %2°")
+                .arg(SignificantText(registration.localScale(at), 4), OneDecimal(std::abs(turn)));
+    if (turn > 0)
+        text += QStringLiteral(" по часовой стрелке");
+    else if (turn < 0)
+        text += QStringLiteral(" против часовой стрелки");
+    text += QStringLiteral(", совпадений %1").arg(registration.matches());
+    if (std::isfinite(accuracy))
+        text += QStringLiteral(", точность %1 пикс.").arg(OneDecimal(std::max(accuracy, 0.1)));
+    return text;
+}
+
+QString RefusalText(const AlignmentRefusal& refusal) {
+    const QString failed = QStringLiteral("Не удалось выровнять изображения");
+    switch (refusal.reason) {
+    case AlignmentRefusal::Reason::FlatPicture:
+        return failed + QStringLiteral(": изображение %1 однородное, на нём нет деталей")
+                            .arg(refusal.picture);
+    case AlignmentRefusal::Reason::FewCommonPoints:
+        return failed + QStringLiteral(": слишком мало общих точек (%1 из %2 нужных)")
+                            .arg(refusal.found)
+                            .arg(refusal.needed);
+    case AlignmentRefusal::Reason::NoMatch:
+        return failed + QStringLiteral(": на них разные сюжеты, общих деталей не найдено");
+    case AlignmentRefusal::Reason::Cancelled:
+        break;
+    }
+    return failed;
 }

@@ -27,6 +27,8 @@ constexpr float kMatchRatio = 0.8f;
 constexpr double kReducedTolerance = 3.0;
 // Fewer consistent matches than this are what two unrelated pictures give by chance.
 constexpr int kMinMatches = 20;
+// As many as two unrelated pictures' features agree on by chance.
+constexpr int kChanceMatches = 8;
 constexpr double kMinScale = 1.0 / 16, kMaxScale = 16;
 
 // The refinement compares square patches of this side over a window around the anchor, in the
@@ -219,10 +221,35 @@ Similarity Refine(const QImage& a, const QImage& b, Similarity coarse, cv::Point
     return m;
 }
 
+// Whether a reduced grey copy has too little detail to align on: almost none of its cells
+// varies by more than what a photo's noise leaves after the reduction.
+bool IsFlat(const cv::Mat& grey) {
+    constexpr int kCell = 32;
+    constexpr double kMinDeviation = 4.0, kMinShare = 0.02;
+    int cells = 0, textured = 0;
+    for (int y = 0; y + kCell <= grey.rows; y += kCell) {
+        for (int x = 0; x + kCell <= grey.cols; x += kCell) {
+            cv::Scalar mean, deviation;
+            cv::meanStdDev(grey(cv::Rect(x, y, kCell, kCell)), mean, deviation);
+            ++cells;
+            textured += deviation[0] > kMinDeviation;
+        }
+    }
+    return cells == 0 || textured < std::max(1.0, kMinShare * cells);
+}
+
+// Fewer consistent matches than needed: some common points, or only what chance gives two
+// unrelated pictures.
+AlignmentRefusal FewOrNone(int found) {
+    if (found < kChanceMatches)
+        return {AlignmentRefusal::Reason::NoMatch};
+    return {AlignmentRefusal::Reason::FewCommonPoints, 0, found, kMinMatches};
+}
+
 } // namespace
 
-std::optional<PairAlignment> PairAligner::align(const QImage& picture1, const QImage& picture2,
-                                                const QPointF& anchor1) const {
+AlignmentResult PairAligner::align(const QImage& picture1, const QImage& picture2,
+                                   const QPointF& anchor1) const {
     try {
         return alignOrRefuse(picture1, picture2, anchor1);
     } catch (const cv::Exception& e) {
@@ -231,27 +258,37 @@ std::optional<PairAlignment> PairAligner::align(const QImage& picture1, const QI
     }
 }
 
-std::optional<PairAlignment> PairAligner::alignOrRefuse(const QImage& picture1,
-                                                        const QImage& picture2,
-                                                        const QPointF& anchor1) const {
-    if (picture1.isNull() || picture2.isNull() || cancelled())
-        return std::nullopt;
+AlignmentResult PairAligner::alignOrRefuse(const QImage& picture1, const QImage& picture2,
+                                           const QPointF& anchor1) const {
+    const AlignmentRefusal stopped{AlignmentRefusal::Reason::Cancelled};
+    if (cancelled())
+        return stopped;
+    if (picture1.isNull())
+        return AlignmentRefusal{AlignmentRefusal::Reason::FlatPicture, 1};
+    if (picture2.isNull())
+        return AlignmentRefusal{AlignmentRefusal::Reason::FlatPicture, 2};
     // The two pictures' features are found at once, one on another thread.
     Reduced reduced2;
     Features features2;
+    bool flat2 = false;
     std::future<void> second = std::async(std::launch::async, [&] {
         reduced2 = Reduce(picture2);
-        if (!cancelled())
+        flat2 = IsFlat(reduced2.grey);
+        if (!cancelled() && !flat2)
             features2 = Detect(reduced2.grey);
     });
     const Reduced reduced1 = Reduce(picture1);
+    const bool flat1 = IsFlat(reduced1.grey);
     Features features1;
-    if (!cancelled())
+    if (!cancelled() && !flat1)
         features1 = Detect(reduced1.grey);
     second.get();
-    if (cancelled() || int(features1.points.size()) < kMinMatches ||
-        int(features2.points.size()) < kMinMatches)
-        return std::nullopt;
+    if (cancelled())
+        return stopped;
+    if (flat1 || features1.points.size() < size_t(kMinMatches))
+        return AlignmentRefusal{AlignmentRefusal::Reason::FlatPicture, 1};
+    if (flat2 || features2.points.size() < size_t(kMinMatches))
+        return AlignmentRefusal{AlignmentRefusal::Reason::FlatPicture, 2};
 
     std::vector<std::vector<cv::DMatch>> candidates;
     cv::BFMatcher(cv::NORM_HAMMING)
@@ -263,50 +300,38 @@ std::optional<PairAlignment> PairAligner::alignOrRefuse(const QImage& picture1,
             points2.push_back(reduced2.toFull(features2.points[size_t(c[0].trainIdx)].pt));
         }
     }
-    if (cancelled() || int(points1.size()) < kMinMatches)
-        return std::nullopt;
+    if (cancelled())
+        return stopped;
+    if (int(points1.size()) < kMinMatches)
+        return FewOrNone(int(points1.size()));
 
     std::vector<uchar> inliers;
     const cv::Mat estimate = cv::estimateAffinePartial2D(
         points1, points2, inliers, cv::RANSAC, kReducedTolerance / reduced2.fx, 4000, 0.999, 10);
-    const int matches = cv::countNonZero(inliers);
-    if (estimate.empty() || matches < kMinMatches)
-        return std::nullopt;
+    const int matches = estimate.empty() ? 0 : cv::countNonZero(inliers);
+    if (matches < kMinMatches)
+        return FewOrNone(matches);
     Similarity oneToTwo = Similarity::fromMat(estimate);
     if (!(oneToTwo.scale() >= kMinScale && oneToTwo.scale() <= kMaxScale))
-        return std::nullopt;
+        return AlignmentRefusal{AlignmentRefusal::Reason::NoMatch};
     if (cancelled())
-        return std::nullopt;
+        return stopped;
 
+    // The aligner counts from pixel centres, the registration from pixel edges.
+    const cv::Point2d anchor(anchor1.x() - 0.5, anchor1.y() - 0.5);
     // Compare in the pixels of the picture that shows the subject larger, so that the other is
     // enlarged, never shrunk without filtering.
-    const cv::Point2d anchor(anchor1.x(), anchor1.y());
     if (oneToTwo.scale() >= 1) {
         oneToTwo = Refine(picture1, picture2, oneToTwo, oneToTwo.map(anchor));
     } else {
         oneToTwo = Refine(picture2, picture1, oneToTwo.inverse(), anchor).inverse();
     }
     if (cancelled())
-        return std::nullopt;
+        return stopped;
 
-    PairAlignment result;
-    result.scale = oneToTwo.scale();
-    result.rotationDegrees = qRadiansToDegrees(std::atan2(oneToTwo.b, oneToTwo.a));
-    result.translation = QPointF(oneToTwo.tx, oneToTwo.ty);
-    result.matches = matches;
-    return result;
-}
-
-QPointF PairAlignment::map(const QPointF& point1) const {
-    const double r = qDegreesToRadians(rotationDegrees);
-    const double a = scale * std::cos(r), b = scale * std::sin(r);
-    return {a * point1.x() - b * point1.y() + translation.x(),
-            b * point1.x() + a * point1.y() + translation.y()};
-}
-
-QPointF PairAlignment::mapBack(const QPointF& point2) const {
-    const double r = qDegreesToRadians(rotationDegrees);
-    const double a = std::cos(r) / scale, b = -std::sin(r) / scale;
-    const QPointF p = point2 - translation;
-    return {a * p.x() - b * p.y(), b * p.x() + a * p.y()};
+    const QTransform centres(oneToTwo.a, oneToTwo.b, -oneToTwo.b, oneToTwo.a, oneToTwo.tx,
+                             oneToTwo.ty);
+    return PairRegistration::automatic(
+        QTransform::fromTranslate(-0.5, -0.5) * centres * QTransform::fromTranslate(0.5, 0.5),
+        PairRegistration::Kind::Similarity, anchor1, std::nan(""), matches);
 }

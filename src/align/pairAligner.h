@@ -4,26 +4,17 @@
 // the aligner, the task that runs it off the GUI thread, and the texts that report it.
 // Widget-free. May include util, dialogs and picture.
 
+#include "align/alignmentRefusal.h"
+#include "align/pairRegistration.h"
+
 #include <QImage>
 #include <QPointF>
 
 #include <atomic>
-#include <optional>
+#include <variant>
 
-// The similarity that carries picture 1 onto picture 2: a point p1 of picture 1 shows the same
-// detail as the point scale x R(rotation) x p1 + translation of picture 2. Points are in each
-// picture's own pixels, pixel (x, y) being the pixel with those indexes.
-struct PairAlignment {
-    double scale{1.0};
-    // Counter-clockwise on the screen (y pointing down), in degrees.
-    double rotationDegrees{0.0};
-    QPointF translation;
-    // How many feature matches the transform agrees with.
-    int matches{0};
-
-    QPointF map(const QPointF& point1) const;
-    QPointF mapBack(const QPointF& point2) const;
-};
+// What aligning a pair gives: the registration found, or the reason there is none.
+using AlignmentResult = std::variant<PairRegistration, AlignmentRefusal>;
 
 // Finds how two photos of one subject lie on each other: local features matched between reduced
 // copies give a first similarity, which is then refined at full resolution around one point.
@@ -39,12 +30,12 @@ public:
     // `anchor1` is the point of picture 1 whose match matters most (the one under the viewer's
     // frame); the refinement looks at the pictures around it, or at the nearest part they have
     // in common. An error inside the vision library is thrown as PairviewError.
-    std::optional<PairAlignment> align(const QImage& picture1, const QImage& picture2,
-                                       const QPointF& anchor1) const;
+    AlignmentResult align(const QImage& picture1, const QImage& picture2,
+                          const QPointF& anchor1) const;
 
 private:
-    std::optional<PairAlignment> alignOrRefuse(const QImage& picture1, const QImage& picture2,
-                                               const QPointF& anchor1) const;
+    AlignmentResult alignOrRefuse(const QImage& picture1, const QImage& picture2,
+                                  const QPointF& anchor1) const;
     bool cancelled() const { return cancelled_ && cancelled_->load(std::memory_order_relaxed); }
 
     const std::atomic<bool>* cancelled_;

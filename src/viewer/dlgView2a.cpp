@@ -186,11 +186,13 @@ TDlg_View_2a::TDlg_View_2a(Dialogs& dialogs, QWidget* parent)
     Edit_scale_V_2->installEventFilter(this);
 
     m_alignment = new AlignmentTask(this);
-    connect(m_alignment, &AlignmentTask::aligned, this, [this](const PairAlignment& alignment) {
-        CallThroughNotify([this, alignment] { ShowAlignment(alignment); });
+    connect(m_alignment, &AlignmentTask::aligned, this,
+            [this](const PairRegistration& registration) {
+                CallThroughNotify([this, registration] { ShowAlignment(registration); });
+            });
+    connect(m_alignment, &AlignmentTask::refused, this, [this](const AlignmentRefusal& refusal) {
+        CallThroughNotify([this, refusal] { AlignmentRefused(refusal); });
     });
-    connect(m_alignment, &AlignmentTask::refused, this,
-            [this] { CallThroughNotify([this] { AlignmentRefused(); }); });
     connect(m_alignment, &AlignmentTask::failed, this, [this](const QString& error) {
         StopAligning();
         CallThroughNotify([error] { throw PairviewError(error); });
@@ -940,9 +942,8 @@ void TDlg_View_2a::AlignClick() {
         QGuiApplication::setOverrideCursor(Qt::BusyCursor);
         m_busyCursor = true;
     }
-    // The aligner counts pixel centres from 0, the panes pixel edges. The pictures are shared
-    // with the worker, not copied.
-    m_alignment->start(picture1, picture2, m_pane1->pointUnderCentre() - QPointF(0.5, 0.5));
+    // The pictures are shared with the worker, not copied.
+    m_alignment->start(picture1, picture2, m_pane1->pointUnderCentre());
 }
 
 void TDlg_View_2a::StopAligning() {
@@ -953,23 +954,25 @@ void TDlg_View_2a::StopAligning() {
     }
 }
 
-void TDlg_View_2a::ShowAlignment(const PairAlignment& alignment) {
+void TDlg_View_2a::ShowAlignment(const PairRegistration& registration) {
     StopAligning();
+    m_registration = registration;
+    const QPointF under1 = m_pane1->pointUnderCentre();
+    const double scale = registration.localScale(under1);
     // Box 1 first: its change event resets box 2, which then takes the factor and in turn
     // resets box 1 to the "1" it already holds, so nothing is lost.
     SetBoxText(Edit_scale_V_1, QStringLiteral("1"));
-    SetBoxText(Edit_scale_V_2, SignificantText(alignment.scale, 4));
+    SetBoxText(Edit_scale_V_2, SignificantText(scale, 4));
     ReadSpeedFactor(*m_pane1);
     ReadSpeedFactor(*m_pane2);
     if (ZoomSynchronous->isChecked())
-        m_pane2->zoomTo(m_state1.zoom / alignment.scale);
-    const QPointF half(0.5, 0.5);
-    m_pane2->putUnderCentre(alignment.map(m_pane1->pointUnderCentre() - half) + half);
-    Label_align->setText(AlignmentSummary(alignment));
+        m_pane2->zoomTo(m_state1.zoom / scale);
+    m_pane2->putUnderCentre(registration.map(under1));
+    Label_align->setText(AlignmentSummary(registration));
     Label_align->setToolTip(Label_align->text());
 }
 
-void TDlg_View_2a::AlignmentRefused() {
+void TDlg_View_2a::AlignmentRefused(const AlignmentRefusal& refusal) {
     StopAligning();
-    m_dialogs.message(QStringLiteral("Не удалось выровнять изображения"));
+    m_dialogs.message(RefusalText(refusal));
 }

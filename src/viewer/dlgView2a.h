@@ -4,6 +4,7 @@
 // May include every folder but app; reaches the list of remembered files only through
 // filelist/fileListCommands.h.
 
+#include "align/pairRegistration.h"
 #include "viewer/paneState.h"
 #include "widgets/navySplitter.h"
 
@@ -19,7 +20,7 @@ class PictureCache;
 class FrameRect;
 class PaneOverlay;
 class PanePanel;
-struct PairAlignment;
+struct AlignmentRefusal;
 class PictureView;
 class QAction;
 class QActionGroup;
@@ -267,8 +268,8 @@ private:
     void TakeFromList(ViewerPane& pane);
     void PutIntoList(ViewerPane& pane);
     void MoveToStart(ViewerPane& pane);
-    void ShowAlignment(const PairAlignment& alignment);
-    void AlignmentRefused();
+    void ShowAlignment(const PairRegistration& registration);
+    void AlignmentRefused(const AlignmentRefusal& refusal);
     void StopAligning();
     // Steps the leading pane along the zoom ladder (up when `up`) and, with `both`, the other
     // pane by the same ratio, so their relative scale stays.
@@ -289,6 +290,8 @@ private:
     ViewerPane* m_pane2;
     bool m_shownBefore{false};
     AlignmentTask* m_alignment;
+    // How picture 1's points lie on picture 2's, as the last automatic alignment found it.
+    PairRegistration m_registration;
     bool m_busyCursor{false};
     int m_hoveredPane{1};
     QActionGroup* m_compareModes;

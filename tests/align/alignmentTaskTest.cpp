@@ -42,18 +42,20 @@ TEST_F(AlignmentTaskTest, ReportsTheTransformOnceFromAnotherThread) {
     EXPECT_TRUE(task.running());
     ASSERT_TRUE(aligned.wait(60000));
     EXPECT_FALSE(task.running());
-    const auto alignment = aligned.at(0).at(0).value<PairAlignment>();
-    const QPointF miss = alignment.map(QPointF(320, 240)) - QPointF(280, 210);
+    const auto registration = aligned.at(0).at(0).value<PairRegistration>();
+    const QPointF miss = registration.map(QPointF(320, 240)) - QPointF(280, 210);
     EXPECT_LE(std::hypot(miss.x(), miss.y()), 1.0);
     SettleRuns();
     EXPECT_EQ(aligned.count(), 1);
     EXPECT_EQ(refused.count(), 0);
 }
 
-TEST_F(AlignmentTaskTest, RefusesAFlatPair) {
+TEST_F(AlignmentTaskTest, RefusesAFlatPairWithItsReason) {
     task.start(p.flat, p.flat, QPointF(320, 240));
     ASSERT_TRUE(refused.wait(60000));
     EXPECT_FALSE(task.running());
+    EXPECT_EQ(refused.at(0).at(0).value<AlignmentRefusal>().reason,
+              AlignmentRefusal::Reason::FlatPicture);
 }
 
 TEST_F(AlignmentTaskTest, ACancelledOrReplacedRunNeverReports) {

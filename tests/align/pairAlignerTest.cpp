@@ -60,22 +60,19 @@ TEST_P(PairAlignerAccuracy, RecoversTheTransformOfACameraView) {
     const QImage& picture1 = Picture1();
     const QImage picture2 = AsPhoto(Scene().render(size2, view), 1.1, 3.0, 80, 2);
 
-    // The drawing's coordinates put pixel centres at halves; the aligner's at whole numbers.
-    const auto truth = [&](QPointF p1) {
-        return view.map(p1 + QPointF(0.5, 0.5)) - QPointF(0.5, 0.5);
-    };
     const QPointF anchor1 = middle1 + c.anchorOffset;
 
-    const std::optional<PairAlignment> found = PairAligner().align(picture1, picture2, anchor1);
-    ASSERT_TRUE(found.has_value());
-    EXPECT_NEAR(found->scale / c.scale, 1.0, 0.003);
-    EXPECT_NEAR(found->rotationDegrees, c.rotationDegrees, 0.1);
-    const QPointF miss = found->map(anchor1) - truth(anchor1);
+    const AlignmentResult result = PairAligner().align(picture1, picture2, anchor1);
+    const auto* found = std::get_if<PairRegistration>(&result);
+    ASSERT_NE(found, nullptr);
+    EXPECT_NEAR(found->localScale(anchor1) / c.scale, 1.0, 0.003);
+    EXPECT_NEAR(found->localRotationDegrees(anchor1), c.rotationDegrees, 0.1);
+    const QPointF miss = found->map(anchor1) - view.map(anchor1);
     EXPECT_LE(std::hypot(miss.x(), miss.y()), 1.0)
         << "off by (" << miss.x() << ", " << miss.y() << ")";
     const QPointF back = found->mapBack(found->map(anchor1)) - anchor1;
     EXPECT_LE(std::hypot(back.x(), back.y()), 1e-6);
-    EXPECT_GE(found->matches, 20);
+    EXPECT_GE(found->matches(), 20);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -92,40 +89,40 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(PairAlignerRefusal, PicturesOfDifferentSubjects) {
     const QImage other = AsPhoto(PhotoLikeScene(kScene, 8).render(kScene), 1.0, 3.0, 80, 2);
-    EXPECT_FALSE(PairAligner().align(Picture1(), other, QPointF(600, 450)).has_value());
+    EXPECT_FALSE(PairAligner().align(Picture1(), other, QPointF(600, 450)).index() == 0);
 }
 
 TEST(PairAlignerRefusal, FlatGreyPictures) {
     QImage grey(kScene, QImage::Format_RGB32);
     grey.fill(qRgb(128, 128, 128));
-    EXPECT_FALSE(PairAligner().align(grey, grey, QPointF(600, 450)).has_value());
+    EXPECT_FALSE(PairAligner().align(grey, grey, QPointF(600, 450)).index() == 0);
     // Camera noise on a flat subject gives features, but none that two photos share.
     EXPECT_FALSE(PairAligner()
                      .align(AsPhoto(grey, 1.0, 3.0, 80, 1), AsPhoto(grey, 1.1, 3.0, 80, 2),
                             QPointF(600, 450))
-                     .has_value());
+                     .index() == 0);
 }
 
 TEST(PairAlignerRefusal, EmptyPicture) {
-    EXPECT_FALSE(PairAligner().align(Picture1(), QImage(), QPointF(0, 0)).has_value());
+    EXPECT_FALSE(PairAligner().align(Picture1(), QImage(), QPointF(0, 0)).index() == 0);
 }
 
 // Pictures for an 8-bit display come with a palette.
 TEST(PairAlignerFormats, PalettePictureAgainstTrueColour) {
     const QImage crop = Picture1().copy(100, 80, 900, 700).convertToFormat(QImage::Format_Indexed8);
-    const std::optional<PairAlignment> found =
-        PairAligner().align(Picture1(), crop, QPointF(600, 450));
-    ASSERT_TRUE(found.has_value());
-    EXPECT_NEAR(found->scale, 1.0, 0.003);
+    const AlignmentResult result = PairAligner().align(Picture1(), crop, QPointF(600, 450));
+    const auto* found = std::get_if<PairRegistration>(&result);
+    ASSERT_NE(found, nullptr);
+    EXPECT_NEAR(found->localScale({600, 450}), 1.0, 0.003);
     const QPointF miss = found->map(QPointF(600, 450)) - QPointF(500, 370);
     EXPECT_LE(std::hypot(miss.x(), miss.y()), 1.0);
 }
 
 TEST(PairAlignerCancel, AFlagSetBeforehandGivesNoResult) {
-    ASSERT_TRUE(PairAligner().align(Picture1(), Picture1(), QPointF(600, 450)).has_value());
+    ASSERT_TRUE(PairAligner().align(Picture1(), Picture1(), QPointF(600, 450)).index() == 0);
     std::atomic<bool> cancelled{true};
-    EXPECT_FALSE(
-        PairAligner(&cancelled).align(Picture1(), Picture1(), QPointF(600, 450)).has_value());
+    EXPECT_FALSE(PairAligner(&cancelled).align(Picture1(), Picture1(), QPointF(600, 450)).index() ==
+                 0);
 }
 
 } // namespace

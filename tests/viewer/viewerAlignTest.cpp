@@ -65,8 +65,8 @@ TEST_F(ViewerAlignTest, SetsTheFactorsAndPutsTheMatchingPointUnderFrame2) {
         EXPECT_EQ(m_view.Edit_scale_V_2->text(), QStringLiteral("0,7140"));
         EXPECT_EQ(m_view.Scale_V_1, 1.0);
         EXPECT_NEAR(m_view.Scale_V_2, 0.714, 1e-9);
-        EXPECT_TRUE(m_view.Label_align->text().startsWith(
-            QStringLiteral("Выровнено: масштаб 0,7140, поворот 0,3°, совпадений ")))
+        EXPECT_TRUE(m_view.Label_align->text().startsWith(QStringLiteral(
+            "Выровнено: масштаб 0,7140, поворот 0,3° по часовой стрелке, совпадений ")))
             << m_view.Label_align->text().toStdString();
         EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
         EXPECT_TRUE(m_dialogs.messages().isEmpty());
@@ -91,8 +91,10 @@ TEST_F(ViewerAlignTest, UnrelatedPicturesAreRefusedAndNothingChanges) {
         const QPoint place2 = m_view.Image2->pos();
         action("AlignAutomatically")->trigger();
         ASSERT_TRUE(QTest::qWaitFor([&] { return !m_dialogs.messages().isEmpty(); }, 60000));
-        EXPECT_EQ(m_dialogs.messages(),
-                  QStringList{QStringLiteral("Не удалось выровнять изображения")});
+        ASSERT_EQ(m_dialogs.messages().size(), 1);
+        EXPECT_TRUE(m_dialogs.messages()[0].startsWith(
+            QStringLiteral("Не удалось выровнять изображения: ")))
+            << m_dialogs.messages()[0].toStdString();
         EXPECT_EQ(m_view.Edit_scale_V_1->text(), QStringLiteral("1"));
         EXPECT_EQ(m_view.Edit_scale_V_2->text(), QStringLiteral("1,5"));
         EXPECT_EQ(readout1(), before1);
