@@ -6,6 +6,7 @@
 #include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -20,6 +21,41 @@ bool HasRgbRows(const QImage& picture) {
 }
 
 } // namespace
+
+QRect OverlapInPictureOne(QSize one, QSize two, const QTransform& oneToTwo) {
+    const QRect whole(QPoint(0, 0), one);
+    if (two.isEmpty() || one.isEmpty())
+        return {};
+    bool invertible = false;
+    const QTransform twoToOne = oneToTwo.inverted(&invertible);
+    if (!invertible)
+        return whole;
+    double left = 0, top = 0, right = 0, bottom = 0, firstW = 0;
+    const QPointF corners[] = {{0, 0},
+                               {double(two.width()), 0},
+                               {0, double(two.height())},
+                               {double(two.width()), double(two.height())}};
+    for (std::size_t i = 0; i < 4; ++i) {
+        const QPointF c = corners[i];
+        const double w = twoToOne.m13() * c.x() + twoToOne.m23() * c.y() + twoToOne.m33();
+        // Corners on both sides of the horizon (or on it): the outline reaches infinitely far
+        // in picture 1. A homography and its negative are the same map, so only a change of
+        // sign tells.
+        if (i == 0)
+            firstW = w;
+        if (!(w * firstW > 0))
+            return whole;
+        const QPointF p = twoToOne.map(c);
+        left = i ? std::min(left, p.x()) : p.x();
+        right = i ? std::max(right, p.x()) : p.x();
+        top = i ? std::min(top, p.y()) : p.y();
+        bottom = i ? std::max(bottom, p.y()) : p.y();
+    }
+    // Whole pixels that the bounds touch, with a pixel more for the rounding of the map.
+    const QRect bounds(QPoint(int(std::floor(left)) - 1, int(std::floor(top)) - 1),
+                       QPoint(int(std::ceil(right)), int(std::ceil(bottom))));
+    return bounds & whole;
+}
 
 DifferenceMeasurement::DifferenceMeasurement(QImage picture1, ResampledBand resample,
                                              const QRect& area, int threshold,

@@ -5,6 +5,7 @@
 
 #include <QImage>
 #include <QRect>
+#include <QTransform>
 
 #include <atomic>
 #include <functional>
@@ -15,6 +16,11 @@
 // rectangle's size, Format_ARGB32, alpha 255 where picture 2 covers a pixel and 0 where it
 // does not. Called from several threads at once, on different rectangles.
 using ResampledBand = std::function<QImage(const QRect& ofPicture1)>;
+
+// The pixels of picture 1 (`one` large) that picture 2 (`two` large) may cover through
+// `oneToTwo`: the bounds of picture 2's outline mapped back, or the whole of picture 1 when
+// part of that outline lies beyond the horizon of a perspective. Empty when they miss.
+QRect OverlapInPictureOne(QSize one, QSize two, const QTransform& oneToTwo);
 
 // Measures the difference of picture 1 and picture 2 over a rectangle of picture 1, band by
 // band, so that no copy of the whole area is ever made. The rectangle is cut into stripes that

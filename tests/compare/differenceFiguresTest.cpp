@@ -275,3 +275,33 @@ TEST(DifferenceMeasurement, ABandOfTheWrongSizeGivesNoFigures) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(OverlapInPictureOne, BoundsPictureTwosOutlineMappedBack) {
+    const QSize one(400, 300), two(200, 100);
+    QTransform turned;
+    turned.rotate(90);
+    const struct {
+        const char* name;
+        QTransform oneToTwo;
+        QRect overlap;
+    } cases[] = {
+        // Picture 2 shows picture 1 from (50, 20) on: it covers 200 x 100 pixels there.
+        {"shift", QTransform::fromTranslate(-50, -20), QRect(49, 19, 202, 102)},
+        // Picture 2 at half the scale: its 200 x 100 pixels are 400 x 200 of picture 1.
+        {"scale", QTransform::fromScale(0.5, 0.5), QRect(0, 0, 400, 201)},
+        {"outside", QTransform::fromTranslate(1000, 0), QRect()},
+        // (x, y) -> (-y, x): picture 2 lies above picture 1, touching its top row for 100
+        // pixels.
+        {"turned", turned, QRect(0, 0, 101, 1)},
+        // A perspective whose horizon crosses picture 2: the whole of picture 1.
+        {"horizon", QTransform(1, 0, 0.01, 0, 1, 0, -1, 0, 1), QRect(0, 0, 400, 300)},
+        // The same map with every entry negated.
+        {"negated", QTransform(-1, 0, 0, 0, -1, 0, 50, 20, -1), QRect(49, 19, 202, 102)},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(OverlapInPictureOne(one, two, c.oneToTwo), c.overlap) << c.name;
+}
+
+} // namespace
