@@ -5,10 +5,12 @@
 // heat map and the threshold view) against a plain copy of those pixels.
 //
 //   benchCompare <data folder>     (bench/makeData's folder: its 24MP-baseline.jpg is picture 1)
+#include "align/pairRegistration.h"
 #include "compare/differenceAccumulator.h"
 #include "compare/differenceMeasurement.h"
 #include "compare/differencePainter.h"
 #include "compare/levelsHistogram.h"
+#include "compare/pictureResampling.h"
 #include "picture/pictureLoader.h"
 
 #include <QDir>
@@ -71,26 +73,55 @@ const Pair& TwentyFourMegapixels() {
     return pair;
 }
 
-// Picture 2 as resampled into picture 1 when the registration is the identity: a copy of the
-// band with alpha.
-ResampledBand SameGrid(const QImage& two) {
-    return [two](const QRect& band) {
-        return two.copy(band).convertToFormat(QImage::Format_ARGB32);
-    };
+// How picture 1's pixels map onto picture 2's: the same grid (the pair ImageMagick compares),
+// a turn of 1° with a scale of 0.98 about the middle, and a perspective of a few degrees'
+// change of viewpoint.
+PairRegistration Registration(int kind, QSize size) {
+    const double cx = size.width() / 2.0, cy = size.height() / 2.0;
+    QTransform t;
+    if (kind == 1) {
+        t.translate(cx, cy);
+        t.rotate(1.0);
+        t.scale(0.98, 0.98);
+        t.translate(-cx, -cy);
+        return PairRegistration::automatic(t, PairRegistration::Kind::Similarity, {cx, cy}, 0.3,
+                                           500);
+    }
+    if (kind == 2) {
+        t = QTransform(1.0, 0.02, 2e-6, -0.01, 1.0, 1e-6, 40, -30, 1.0);
+        return PairRegistration::automatic(t, PairRegistration::Kind::Perspective, {cx, cy}, 0.3,
+                                           500);
+    }
+    return PairRegistration::automatic(t, PairRegistration::Kind::Shift, {cx, cy}, 0.0, 500);
 }
 
-// The whole overlap, on the global thread pool, as "Статистика разности..." measures it.
+// The whole overlap, on the global thread pool, as "Статистика разности..." measures it:
+// picture 2 resampled into picture 1's pixels band by band through the registration.
 void BM_WholeOverlapStatistics(benchmark::State& state) {
     const Pair& pair = TwentyFourMegapixels();
-    const DifferenceMeasurement measurement(pair.one, SameGrid(pair.two), pair.one.rect(), 16);
+    const PairRegistration registration = Registration(int(state.range(0)), pair.one.size());
+    const QImage two = pair.two;
+    const DifferenceMeasurement measurement(
+        pair.one,
+        [two, registration](const QRect& band) {
+            return ResampleIntoPictureOne(two, registration, band);
+        },
+        OverlapInPictureOne(pair.one.size(), two.size(), registration.oneToTwo()), 16);
     std::optional<DifferenceFigures> figures;
     for (auto _ : state)
         figures = measurement.measure();
     state.counters["psnr_db"] = figures->psnr();
     state.counters["ssim"] = figures->ssim();
     state.counters["mean_abs"] = figures->meanAbsolute();
+    state.counters["pixels"] = double(figures->pixels);
 }
-BENCHMARK(BM_WholeOverlapStatistics)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WholeOverlapStatistics)
+    ->ArgName("registration")
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // The reference: ImageMagick's PSNR of the same pair, the whole process, from the JPEG files
 // (what one would type) and from PPM files (no JPEG decode: the fairer figure).
