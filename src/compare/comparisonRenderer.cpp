@@ -11,23 +11,14 @@
 
 namespace {
 
-// |own - other| x gain per colour channel, saturated, into `other`; transparent where `other`
-// is: the difference is shown only where both pictures are.
-void TakeDifference(const QImage& own, QPoint ownOrigin, QImage& other, int gain) {
+// The difference of `own` (from `ownOrigin` on) and `other`, painted into `other`.
+void TakeDifference(const QImage& own, QPoint ownOrigin, QImage& other,
+                    const DifferencePainter& painter) {
     for (int y = 0; y < other.height(); ++y) {
         const auto* in =
             reinterpret_cast<const QRgb*>(own.constScanLine(ownOrigin.y() + y)) + ownOrigin.x();
         auto* out = reinterpret_cast<QRgb*>(other.scanLine(y));
-        for (int x = 0; x < other.width(); ++x) {
-            if (qAlpha(out[x]) == 0)
-                continue;
-            auto channel = [gain](int p, int q) {
-                return std::min(255, std::abs(p - q) * gain);
-            };
-            out[x] =
-                qRgb(channel(qRed(in[x]), qRed(out[x])), channel(qGreen(in[x]), qGreen(out[x])),
-                     channel(qBlue(in[x]), qBlue(out[x])));
-        }
+        painter.paintRow(in, out, out, other.width());
     }
 }
 
@@ -36,12 +27,20 @@ void TakeDifference(const QImage& own, QPoint ownOrigin, QImage& other, int gain
 bool ComparisonRenderer::Key::operator==(const Key& other) const {
     return one == other.one && two == other.two && levelsOne == other.levelsOne &&
            levelsTwo == other.levelsTwo && oneToTwo == other.oneToTwo && mode == other.mode &&
-           gain == other.gain && zoom == other.zoom;
+           gain == other.gain && style == other.style && threshold == other.threshold &&
+           levels == other.levels && zoom == other.zoom;
 }
 
 void ComparisonRenderer::setPictures(const PicturePyramid* one, const PicturePyramid* two) {
     m_one = one;
     m_two = two;
+}
+
+void ComparisonRenderer::setDifferenceStyle(DifferencePainter::Style style, int threshold,
+                                            const LevelsMatch& levels) {
+    m_style = style;
+    m_threshold = threshold;
+    m_levels = levels;
 }
 
 void ComparisonRenderer::setRegistration(const PairRegistration& registration) {
@@ -61,7 +60,12 @@ ComparisonRenderer::Key ComparisonRenderer::key(double zoom) const {
     k.levelsTwo = m_two ? m_two->levelCount() : 0;
     k.oneToTwo = m_registration.oneToTwo();
     k.mode = m_mode;
-    k.gain = m_mode == Mode::Difference ? m_gain : 1;
+    if (m_mode == Mode::Difference) {
+        k.gain = m_gain;
+        k.style = m_style;
+        k.threshold = m_threshold;
+        k.levels = m_levels;
+    }
     k.zoom = zoom;
     return k;
 }
@@ -105,7 +109,8 @@ QImage ComparisonRenderer::draw(double zoom, const QRect& zoomed) const {
     if (warped.isNull())
         return {};
     if (m_mode == Mode::Difference)
-        TakeDifference(level, read.topLeft(), warped, m_gain);
+        TakeDifference(level, read.topLeft(), warped,
+                       DifferencePainter(m_style, m_gain, m_threshold, m_levels));
     const QImage part = rendering.render(warped, read.topLeft(), level.size(), zoomedSize, area);
     if (area == zoomed)
         return part;

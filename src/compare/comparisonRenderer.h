@@ -1,6 +1,7 @@
 #pragma once
 
 #include "align/pairRegistration.h"
+#include "compare/differencePainter.h"
 
 #include <QImage>
 #include <QRect>
@@ -25,6 +26,11 @@ public:
     void setPictures(const PicturePyramid* one, const PicturePyramid* two);
     void setRegistration(const PairRegistration& registration);
     void setMode(Mode mode, int gain);
+    // How the difference is painted: amplified by the gain (the default), as a heat map, or
+    // picture 1 in grey with the pixels above `threshold` in red; picture 2's levels matched
+    // first unless `levels` leaves them alone.
+    void setDifferenceStyle(DifferencePainter::Style style, int threshold,
+                            const LevelsMatch& levels = {});
 
     struct Drawn {
         // Format_ARGB32_Premultiplied, transparent where there is nothing to show: picture 2
@@ -46,6 +52,9 @@ private:
         QTransform oneToTwo;
         Mode mode{Mode::PictureTwo};
         int gain{1};
+        DifferencePainter::Style style{DifferencePainter::Style::Amplified};
+        int threshold{0};
+        LevelsMatch levels;
         double zoom{0.0};
         bool operator==(const Key& other) const;
     };
@@ -57,6 +66,9 @@ private:
     PairRegistration m_registration;
     Mode m_mode{Mode::PictureTwo};
     int m_gain{4};
+    DifferencePainter::Style m_style{DifferencePainter::Style::Amplified};
+    int m_threshold{16};
+    LevelsMatch m_levels;
     Key m_drawnKey;
     Drawn m_drawn;
 };

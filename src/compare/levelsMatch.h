@@ -26,6 +26,10 @@ public:
     // In place.
     void apply(QRgb* row, int width) const;
 
+    bool operator==(const LevelsMatch& other) const {
+        return m_gains == other.m_gains && m_offsets == other.m_offsets;
+    }
+
 private:
     std::array<double, 3> m_gains;
     std::array<double, 3> m_offsets;
