@@ -1,5 +1,6 @@
 #include "app/application.h"
 
+#include "app/programIcon.h"
 #include "app/version.h"
 #include "dialogs/dialogs.h"
 #include "util/errors.h"
@@ -10,8 +11,12 @@ Application::Application(int& argc, char** argv)
     : QApplication(argc, argv) {
     // The name captions the message boxes. No display name is set: Qt would append it to the
     // caption of every window, and the windows' captions are fixed texts.
+    // It is also the class of the windows on X11, which the menu entry's StartupWMClass names.
     setApplicationName(QStringLiteral("pairview"));
     setApplicationVersion(QLatin1String(PairviewVersion));
+    // On Wayland the windows' app_id: how a dock finds the menu entry and its icon.
+    setDesktopFileName(QLatin1String(PairviewAppId));
+    setWindowIcon(ProgramIcon());
 }
 
 bool Application::notify(QObject* receiver, QEvent* event) {

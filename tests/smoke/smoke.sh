@@ -61,6 +61,13 @@ caption=$(xdotool getwindowname "$main")
 [ "$caption" = "Простой графический просмотрщик JPG-файлов" ] ||
     fail "the main window is captioned \"$caption\""
 until_true 10 maximised "$main" || fail "the main window was not maximised after start"
+# Docks match the window to the menu entry by its class, and show the icon the window carries.
+entry="$(dirname "$(realpath "$0")")/../../desktop/io.github.pairview.pairview.desktop"
+wm_class=$(sed -n 's/^StartupWMClass=//p' "$entry")
+xprop -id "$main" WM_CLASS | grep -qx "WM_CLASS(STRING) = \"pairview\", \"$wm_class\"" ||
+    fail "the window class is $(xprop -id "$main" WM_CLASS), the menu entry says $wm_class"
+icons=$(xprop -id "$main" _NET_WM_ICON)
+grep -q 'Icon (32 x 32)' <<<"$icons" || fail "the main window has no icon"
 
 step "second start is refused"
 "${pairview[@]}" >"$work/second.log" 2>&1 &
