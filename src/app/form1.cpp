@@ -584,15 +584,21 @@ void TForm1::OpenFiles(const QStringList& files) {
     ListDir->setDirectory(first.absolutePath());
     if (files.size() == 2) {
         m_context.Dlg_View_2a->ShowPair(files.at(0), files.at(1));
-        return;
+        // Back from the comparison, the window shows the first file in its folder, as a start
+        // with that file alone would; the folder is read again, as it may have changed meanwhile.
+        ListDir->setDirectory(first.absolutePath());
     }
+    showInItsFolder(first);
+}
+
+void TForm1::showInItsFolder(const QFileInfo& file) {
     // A file the list does not show (another extension, a hidden name) is shown all the same,
     // with nothing selected.
-    const QList<QListWidgetItem*> entries = ListFile->findItems(first.fileName(), Qt::MatchExactly);
+    const QList<QListWidgetItem*> entries = ListFile->findItems(file.fileName(), Qt::MatchExactly);
     ListFile->clearSelection();
     if (entries.isEmpty()) {
         ListFile->setCurrentRow(-1);
-        showFile(first.absoluteFilePath());
+        showFile(file.absoluteFilePath());
         return;
     }
     ListFile->setCurrentItem(entries.first(), QItemSelectionModel::ClearAndSelect);

@@ -20,6 +20,7 @@ class PhotoInfoReader;
 class PictureControl;
 class QAction;
 class QCheckBox;
+class QFileInfo;
 class QGroupBox;
 class QLabel;
 class QMenu;
@@ -98,9 +99,9 @@ public:
     std::pair<QString, QString> ChoosePair();
 
     // Files given on the command line or dropped on the window: one is shown in its folder with
-    // its entry selected, as a click would; two are compared at once, as F3 would (the main
-    // window goes to the first one's folder). More than two, a missing file or a folder is
-    // reported in a box and nothing else happens.
+    // its entry selected, as a click would; two are compared at once, as F3 would, and once the
+    // viewer is closed the first is shown as if it had come alone. More than two, a missing file
+    // or a folder is reported in a box and nothing else happens.
     void OpenFiles(const QStringList& files);
     // Files handed over by another start: the window comes to the front and opens them, unless
     // a modal window is open, which then comes to the front instead and nothing else happens.
@@ -129,6 +130,8 @@ private:
     // Shows `file` in Image1 the way a click on its entry does; an empty or missing file leaves
     // the picture hidden.
     void showFile(const QString& file);
+    // Shows `file`, which is in the folder the lists show, with its entry selected.
+    void showInItsFolder(const QFileInfo& file);
     void showPendingPicture();
     void stopPendingPicture();
     void decodeNeighbours();

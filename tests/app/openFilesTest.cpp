@@ -52,9 +52,10 @@ TEST_F(OpenFiles, FileTheListDoesNotShowIsShownWithNothingSelected) {
     EXPECT_EQ(form->Image1->size(), QSize(120, 80));
 }
 
-TEST_F(OpenFiles, TwoFilesAreComparedAtOnceFromTheFirstOnesFolder) {
+TEST_F(OpenFiles, TwoFilesAreComparedAtOnceThenTheFirstIsShownInItsFolder) {
     ASSERT_TRUE(QDir(folder()).mkdir("one"));
     ASSERT_TRUE(QDir(folder()).mkdir("two"));
+    makeJpeg("one/0.jpg", 10, 10);
     const QString first = makeJpeg("one/a.jpg", 30, 20);
     const QString second = makeJpeg("two/b.jpg", 40, 20);
     whileModal(
@@ -68,6 +69,13 @@ TEST_F(OpenFiles, TwoFilesAreComparedAtOnceFromTheFirstOnesFolder) {
             EXPECT_EQ(form->ListDir->directory(), path("one"));
             context.Dlg_View_2a->accept();
         });
+    waitForPicture();
+    EXPECT_EQ(form->ListDir->directory(), path("one"));
+    ASSERT_EQ(form->ListFile->selectedItems().size(), 1);
+    EXPECT_EQ(form->ListFile->currentRow(), 1);
+    EXPECT_EQ(form->ListFile->fileName(), first);
+    EXPECT_TRUE(form->Image1->isVisible());
+    EXPECT_EQ(form->Image1->size(), QSize(30, 20));
     EXPECT_TRUE(dialogs.calls().empty());
 }
 
