@@ -132,7 +132,7 @@ start_x_session() {
     openbox --sm-disable >"$work/openbox.log" 2>&1 &
     pids+=($!)
     until_true 30 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' ||
-        fail "openbox did not start"
+        fail "openbox did not start on $DISPLAY: $(tail -n 5 "$work/openbox.log" "$work/xvfb.log")"
 }
 
 # await_main_window PID: sets $main to the main window of the process once it shows; fails when
