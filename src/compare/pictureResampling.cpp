@@ -130,6 +130,8 @@ QImage ResampleLevelIntoPictureOne(const PicturePyramid& picture2,
     // Picture 2's pixels under one pixel of the level, where the area is.
     const QPointF centre = QRectF(levelArea).center() * size1;
     const double footprint = registration.localScale(centre) * size1;
+    if (footprint >= 2.0)
+        picture2.wantReductions();
     int level2 = 0;
     while (level2 + 1 < picture2.levelCount() &&
            std::ldexp(1.0, level2 + 1) <= footprint * (1.0 + 1e-9))

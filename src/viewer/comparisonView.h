@@ -1,40 +1,40 @@
 #pragma once
 
-#include "viewer/comparisonMapping.h"
+#include "compare/comparisonRenderer.h"
 
 #include <QWidget>
 
+class PairRegistration;
 class PicturePyramid;
 
-// A pane's comparison layer: the other pane's picture mapped into this pane's view (flip), or
-// the difference of the two pictures there, drawn over the panel's interior, above the
-// picture and below the overlay and the frame. It takes no mouse input, so drags go on as
-// ever. Only the exposed part of the interior is computed.
+// A pane's comparison layer, drawn over the panel's interior above the picture and below the
+// overlay and the frame: picture 2 resampled into picture 1's pixel grid through the pair's
+// registration (flip and blink in pane 1, picture 2 in picture 1's geometry in pane 2), or the
+// difference of the two pictures in that grid, at picture 1's zoom. It takes no mouse input, so
+// drags go on as ever. Only the exposed part of the interior is drawn.
 class ComparisonView : public QWidget {
     Q_OBJECT
 public:
-    enum class Mode { Flip, Difference };
+    using Mode = ComparisonRenderer::Mode;
 
     explicit ComparisonView(QWidget* parent = nullptr);
 
-    // The pictures: this pane's own and the one mapped into it. Both belong to their panes'
-    // picture controls, which outlive this layer.
-    void setPictures(const PicturePyramid* own, const PicturePyramid* other);
+    // Both pyramids belong to the panes' picture controls, which outlive this layer.
+    void setPictures(const PicturePyramid* one, const PicturePyramid* two);
     void setMode(Mode mode, int gain);
-    // Where the own picture is drawn (device pixels of the panel, at ownZoom) and how the other
-    // one maps; repaints.
-    void setPlacement(const QRect& ownDevice, double ownZoom, const ComparisonMapping& mapping);
+    // Where picture 1's grid lies in this panel: its corner in device pixels, at `zoom` device
+    // pixels per pixel of picture 1; and how picture 2 maps into it. Repaints.
+    void setPlacement(QPoint pictureOneCorner, double zoom, const PairRegistration& registration);
+
+    // The area picture 1's grid covers in the panel's device pixels, as last placed.
+    QRect pictureOneDevice() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    const PicturePyramid* m_own{nullptr};
-    const PicturePyramid* m_other{nullptr};
-    Mode m_mode{Mode::Flip};
-    int m_gain{4};
-    QRect m_ownDevice;
-    double m_ownZoom{1.0};
-    double m_otherZoom{1.0};
-    QPointF m_otherOrigin;
+    ComparisonRenderer m_renderer;
+    const PicturePyramid* m_one{nullptr};
+    QPoint m_corner;
+    double m_zoom{1.0};
 };

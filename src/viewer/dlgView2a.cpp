@@ -2,6 +2,7 @@
 
 #include "align/alignmentTask.h"
 #include "align/alignmentText.h"
+#include "compare/registrationFollowing.h"
 #include "dialogs/askUser.h"
 #include "dialogs/dialogs.h"
 #include "filelist/fileListCommands.h"
@@ -14,9 +15,9 @@
 #include "util/nativeNames.h"
 #include "util/paths.h"
 #include "util/textUtils.h"
-#include "viewer/comparisonMapping.h"
 #include "viewer/comparisonView.h"
 #include "viewer/paneWidgets.h"
+#include "viewer/registrationStatus.h"
 #include "viewer/viewerPane.h"
 #include "widgets/classicLook.h"
 #include "widgets/navySplitter.h"
@@ -34,8 +35,11 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace {
 
@@ -126,16 +130,25 @@ TDlg_View_2a::TDlg_View_2a(Dialogs& dialogs, QWidget* parent)
     Label1->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     auto* barLayout = new QHBoxLayout(Panel1);
     barLayout->setContentsMargins(4, 1, 6, 1);
-    Label_align = new QLabel(Panel1);
-    Label_align->setObjectName(QStringLiteral("Label_align"));
-    // The summary takes the room the bar has and never widens the window: a wider window moves
-    // the panes' centres, and with them the frames off the points just aligned.
-    Label_align->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     barLayout->addWidget(OKBtn);
-    barLayout->addSpacing(8);
-    barLayout->addWidget(Label_align, 1);
+    barLayout->addStretch(1);
     barLayout->addWidget(Label1);
     connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
+
+    // The status line, a row of its own above the bottom bar: the hint fills that bar at the
+    // window's first size, and the registration in force needs a whole line.
+    Panel_status = new QFrame(this);
+    Panel_status->setObjectName(QStringLiteral("Panel_status"));
+    Panel_status->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    Panel_status->setFixedHeight(20);
+    Label_align = new QLabel(Panel_status);
+    Label_align->setObjectName(QStringLiteral("Label_align"));
+    // The text takes the room the line has and never widens the window: a wider window moves
+    // the panes' centres.
+    Label_align->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    auto* statusLayout = new QHBoxLayout(Panel_status);
+    statusLayout->setContentsMargins(4, 0, 4, 0);
+    statusLayout->addWidget(Label_align, 1);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -143,6 +156,7 @@ TDlg_View_2a::TDlg_View_2a(Dialogs& dialogs, QWidget* parent)
     buildMenu();
     layout->setMenuBar(MainMenu1);
     layout->addWidget(Panel3, 1);
+    layout->addWidget(Panel_status);
     layout->addWidget(Panel1);
 
     GroupBox1 = m_pane1;
@@ -173,6 +187,30 @@ TDlg_View_2a::TDlg_View_2a(Dialogs& dialogs, QWidget* parent)
     bindPane(m_pane1, 1);
     bindPane(m_pane2, 2);
     m_pane1->comparison->setPictures(&Image1->pyramid(), &Image2->pyramid());
+    m_pane2->comparison->setPictures(&Image1->pyramid(), &Image2->pyramid());
+    // Fine correction: the arrow keys move the picture under the mouse by one of its pixels,
+    // with Shift by ten, with Ctrl both pictures. An edit box with the focus keeps its arrows.
+    for (const int key : {Qt::Key_Left, Qt::Key_Right, Qt::Key_Up, Qt::Key_Down}) {
+        const QPoint direction(key == Qt::Key_Left    ? -1
+                               : key == Qt::Key_Right ? 1
+                                                      : 0,
+                               key == Qt::Key_Up     ? -1
+                               : key == Qt::Key_Down ? 1
+                                                     : 0);
+        for (const Qt::KeyboardModifiers modifiers :
+             {Qt::KeyboardModifiers(), Qt::KeyboardModifiers(Qt::ShiftModifier),
+              Qt::KeyboardModifiers(Qt::ControlModifier),
+              Qt::KeyboardModifiers(Qt::ControlModifier | Qt::ShiftModifier)}) {
+            auto* shortcut =
+                new QShortcut(QKeySequence(QKeyCombination(modifiers, Qt::Key(key))), this);
+            shortcut->setAutoRepeat(true);
+            const int pixels = modifiers.testFlag(Qt::ShiftModifier) ? 10 : 1;
+            const bool both = modifiers.testFlag(Qt::ControlModifier);
+            connect(shortcut, &QShortcut::activated, this, [this, direction, pixels, both] {
+                CallThroughNotify([&] { NudgePicture(m_hoveredPane, direction * pixels, both); });
+            });
+        }
+    }
     m_blinkTimer = new QTimer(this);
     m_blinkTimer->setInterval(1000 / m_blinkRate);
     // Blinking shows and hides the comparison layer: no decode, no copy of a picture.
@@ -312,6 +350,11 @@ void TDlg_View_2a::buildMenu() {
     DifferenceGain4 = gain(QStringLiteral("x4"), "DifferenceGain4");
     DifferenceGain16 = gain(QStringLiteral("x16"), "DifferenceGain16");
     DifferenceGain4->setChecked(true);
+    named(compare->addSeparator(), "GeometrySeparator");
+    CompareGeometryOfOne =
+        command(compare, QStringLiteral("Второе в геометрии первого"), "CompareGeometryOfOne",
+                QKeySequence(Qt::CTRL | Qt::Key_G), &TDlg_View_2a::GeometryOfOneClick);
+    CompareGeometryOfOne->setCheckable(true);
     named(compare->addSeparator(), "AlignSeparator");
     AlignAutomatically =
         command(compare, QStringLiteral("Выровнять автоматически"), "AlignAutomatically",
@@ -407,6 +450,7 @@ ViewerPane& TDlg_View_2a::pane(int number) {
 bool TDlg_View_2a::ShowPair(QString file1, QString file2) {
     StopAligning();
     Label_align->clear();
+    CompareGeometryOfOne->setChecked(false);
     m_drag = DragState();
     Scale_V_1 = 1.0;
     Scale_V_2 = 1.0;
@@ -464,12 +508,19 @@ bool TDlg_View_2a::ShowPair(QString file1, QString file2) {
         m_pane1->setFrameSize(PaneState::InitialFrameSize);
         m_pane2->setFrameSize(PaneState::InitialFrameSize);
         settleWindow();
+        // The panes' sizes may have changed as the window settled, and a picture moves with
+        // its pane's centre.
+        m_pane1->moveHome();
+        m_pane2->moveHome();
+        FitOverlay(1);
+        FitOverlay(2);
         m_pane2->setFrameVisible(true);
         CentreFrame(2);
         m_pane1->setFrameVisible(true);
         CentreFrame(1);
         ResetReadout(1);
         ResetReadout(2);
+        StartManualRegistration();
         accepted = exec() == QDialog::Accepted;
     } else {
         m_dialogs.message(QStringLiteral("Файл не найден ..."));
@@ -536,11 +587,11 @@ void TDlg_View_2a::Image2MouseDown(Qt::MouseButton button, int X, int Y) {
 }
 
 void TDlg_View_2a::Image1MouseMove(Qt::KeyboardModifiers shift, int X, int Y) {
-    PaneMove(*m_pane1, *m_pane2, shift, {X, Y});
+    PaneMove(*m_pane1, shift, {X, Y});
 }
 
 void TDlg_View_2a::Image2MouseMove(Qt::KeyboardModifiers shift, int X, int Y) {
-    PaneMove(*m_pane2, *m_pane1, shift, {X, Y});
+    PaneMove(*m_pane2, shift, {X, Y});
 }
 
 void TDlg_View_2a::Image1MouseUp() {
@@ -576,16 +627,61 @@ void TDlg_View_2a::ReadSpeedFactor(ViewerPane& pane) {
     }
 }
 
-void TDlg_View_2a::PaneMove(ViewerPane& dragged, ViewerPane& follower, Qt::KeyboardModifiers shift,
-                            QPoint at) {
-    const bool follow = shift.testFlag(Qt::ControlModifier) || N3->isChecked();
-    if (!DragMove(m_drag, at + dragged.overlay->pos(), follow, dragged.state(), follower.state()))
+void TDlg_View_2a::PaneMove(ViewerPane& dragged, Qt::KeyboardModifiers shift, QPoint at) {
+    if (!m_drag.on)
         return;
-    dragged.showPicturePlace();
-    if (follow)
-        follower.showPicturePlace();
+    const QPointF delta = m_drag.moveTo(at + dragged.overlay->pos(), dragged.state().pixelRatio);
+    MovePicture(dragged, delta, shift.testFlag(Qt::ControlModifier) || N3->isChecked());
+}
+
+void TDlg_View_2a::MovePicture(ViewerPane& moved, QPointF delta, bool follow) {
+    ViewerPane& other = &moved == m_pane1 ? *m_pane2 : *m_pane1;
+    const QPointF before1 = m_pane1->pointUnderCentre();
+    const QPointF before2 = m_pane2->pointUnderCentre();
+    if (&moved == m_pane2 && ShowsGeometryOfOne()) {
+        // Pane 2 shows picture 2 in picture 1's geometry: a movement there is one of that view.
+        if (follow) {
+            m_state1.dragBy(delta);
+            m_pane1->showPicturePlace();
+        } else {
+            m_registration = m_registration.shiftedInOne(-delta / m_state1.zoom);
+            m_registrationChangedByHand = true;
+            m_registrationRemark.clear();
+            ShowRegistrationStatus();
+        }
+        FollowRegistration(*m_pane1, follow && ZoomSynchronous->isChecked());
+    } else if (!follow) {
+        moved.state().dragBy(delta);
+        moved.showPicturePlace();
+        RegistrationMovedByHand(before1, before2);
+    } else if (m_registration.source() == PairRegistration::Source::Manual) {
+        MoveBySpeedFactors(delta, true, moved.state(), other.state());
+        moved.showPicturePlace();
+        other.showPicturePlace();
+        KeepManualRegistration();
+    } else {
+        // Found by the aligner: the other picture is put where the registration says, never
+        // moved by a step, so nothing drifts however far the pictures go.
+        moved.state().dragBy(delta);
+        moved.showPicturePlace();
+        FollowRegistration(moved, ZoomSynchronous->isChecked());
+    }
     ShowReadout(1);
     ShowReadout(2);
+    RefreshComparison();
+}
+
+QPointF TDlg_View_2a::PointUnderFrame(int number) const {
+    return (number == 1 ? m_pane1 : m_pane2)->pointUnderCentre();
+}
+
+void TDlg_View_2a::NudgePicture(int number, QPoint step, bool both) {
+    // As a press would before a drag.
+    ReadSpeedFactor(*m_pane1);
+    ReadSpeedFactor(*m_pane2);
+    ViewerPane& moved = pane(number);
+    const double zoom = number == 2 && ShowsGeometryOfOne() ? m_state1.zoom : moved.state().zoom;
+    MovePicture(moved, QPointF(step) * zoom, both);
 }
 
 void TDlg_View_2a::Edit_scale_V_1Change() {
@@ -601,6 +697,14 @@ void TDlg_View_2a::SpeedBoxChanged(ViewerPane& other) {
     // resets this box in turn, and the keystroke that got here is lost.
     other.state().speedFactor = 1.0;
     SetBoxText(other.speedBox, QStringLiteral("1"));
+    if (m_settingFactors)
+        return;
+    // A factor set by hand is a registration by hand.
+    m_registration = ManualRegistration();
+    m_registrationChangedByHand = true;
+    m_registrationRemark.clear();
+    ShowRegistrationStatus();
+    RefreshComparison();
 }
 
 void TDlg_View_2a::N2Click() {
@@ -737,6 +841,8 @@ void TDlg_View_2a::LoadIntoPane(ViewerPane& pane, const QString& path) {
     pane.showFileName(path);
     pane.fitOverlay();
     pane.resetReadout();
+    // Whatever was found for the old picture says nothing about the new one.
+    StartManualRegistration();
 }
 
 void TDlg_View_2a::OpenAnotherFile(ViewerPane& pane, int number) {
@@ -763,9 +869,12 @@ void TDlg_View_2a::PutIntoList(ViewerPane& pane) {
 }
 
 void TDlg_View_2a::MoveToStart(ViewerPane& pane) {
+    const QPointF before1 = m_pane1->pointUnderCentre();
+    const QPointF before2 = m_pane2->pointUnderCentre();
     pane.moveHome();
     pane.fitOverlay();
     pane.resetReadout();
+    RegistrationMovedByHand(before1, before2);
 }
 
 void TDlg_View_2a::N29Click() {
@@ -847,11 +956,30 @@ void TDlg_View_2a::ZoomActualSizeClick() {
 }
 
 void TDlg_View_2a::ZoomFitClick() {
-    ZoomPanes([](ViewerPane& pane) { pane.fitToPane(); });
+    if (m_registration.source() == PairRegistration::Source::Manual &&
+        !m_registrationChangedByHand) {
+        // Nothing aligned yet: the points under the frames are where the pictures happen to
+        // lie. Each pane fits its own picture, and the registration by hand is taken afresh.
+        ZoomPanes([](ViewerPane& pane) { pane.fitToPane(); });
+        StartManualRegistration();
+        return;
+    }
+    // One pane fits its picture; the other keeps the registration, and while zooming together
+    // its zoom changes by the same ratio.
+    ViewerPane& fitted = ZoomSynchronous->isChecked() ? *m_pane1 : pane(m_hoveredPane);
+    ViewerPane& other = &fitted == m_pane1 ? *m_pane2 : *m_pane1;
+    const double before = fitted.state().zoom;
+    fitted.fitToPane();
+    if (ZoomSynchronous->isChecked())
+        other.state().zoom *= fitted.state().zoom / before;
+    FollowRegistration(fitted, false);
 }
 
 void TDlg_View_2a::ZoomSameScaleClick() {
-    m_pane2->zoomTo(m_state1.zoom / PictureScaleRatio());
+    const double scale = m_registration.source() == PairRegistration::Source::Manual
+                             ? PictureScaleRatio()
+                             : m_registration.localScale(m_pane1->pointUnderCentre());
+    m_pane2->zoomTo(m_state1.zoom / scale);
 }
 
 void TDlg_View_2a::PaneWheel(int number, int steps, Qt::KeyboardModifiers modifiers) {
@@ -890,7 +1018,7 @@ void TDlg_View_2a::ApplyComparisonMode() {
     m_blinkTimer->stop();
     m_blinkShowsOther = false;
     if (on == CompareFlip || on == CompareBlink) {
-        layer->setMode(ComparisonView::Mode::Flip, gain);
+        layer->setMode(ComparisonView::Mode::PictureTwo, gain);
         caption += on == CompareFlip ? QStringLiteral(" (второе изображение)")
                                      : QStringLiteral(" (мерцание)");
     } else if (on == CompareDifference) {
@@ -901,19 +1029,50 @@ void TDlg_View_2a::ApplyComparisonMode() {
     layer->setVisible(on == CompareFlip || on == CompareDifference);
     if (on == CompareBlink)
         m_blinkTimer->start(1000 / m_blinkRate);
+
+    const bool geometryOfOne = ShowsGeometryOfOne();
+    m_pane2->comparison->setMode(ComparisonView::Mode::PictureTwo, 1);
+    m_pane2->comparison->setVisible(geometryOfOne);
+    // Hidden under the layer, picture 2 need not be drawn at all.
+    Image2->setVisible(!geometryOfOne);
+    GroupBox2->setTitle(geometryOfOne ? QStringLiteral("2. (в геометрии первого)")
+                                      : QStringLiteral("2."));
+    if (!geometryOfOne)
+        FitOverlay(2);
     RefreshComparison();
 }
 
+bool TDlg_View_2a::ShowsGeometryOfOne() const {
+    return CompareGeometryOfOne->isChecked();
+}
+
+void TDlg_View_2a::GeometryOfOneClick() {
+    ApplyComparisonMode();
+}
+
 void TDlg_View_2a::RefreshComparison() {
-    if (!m_compareModes->checkedAction())
-        return;
-    m_pane1->comparison->setGeometry(Panel4->contentsRect());
-    // Mapped from where picture 1 is drawn, its nearest device pixel, so that the difference
-    // compares what pane 1 shows.
-    PaneState drawn1 = m_state1;
-    drawn1.origin = QPointF(m_state1.deviceRect().topLeft());
-    m_pane1->comparison->setPlacement(m_state1.deviceRect(), m_state1.zoom,
-                                      ComparisonMapping(drawn1, m_state2, CurrentPictureScale()));
+    // Picture 1's grid as pane 1 draws it: on its nearest device pixel.
+    const QPoint corner1 = m_state1.deviceRect().topLeft();
+    if (m_compareModes->checkedAction()) {
+        m_pane1->comparison->setGeometry(Panel4->contentsRect());
+        m_pane1->comparison->setPlacement(corner1, m_state1.zoom, m_registration);
+    }
+    if (ShowsGeometryOfOne()) {
+        // Where pane 1 has it, relative to the frame: the same detail under both frames.
+        const QPointF offset = m_state2.centre() - m_state1.centre();
+        const QPoint corner2 = corner1 + QPoint(NearestPixel(offset.x()), NearestPixel(offset.y()));
+        ComparisonView* layer = m_pane2->comparison;
+        layer->setGeometry(Panel5->contentsRect());
+        layer->setPlacement(corner2, m_state1.zoom, m_registration);
+        // The mouse takes hold of what is shown there.
+        const QRect device = layer->pictureOneDevice();
+        const double ratio = m_state2.pixelRatio;
+        const QPoint topLeft(int(std::floor(device.left() / ratio)),
+                             int(std::floor(device.top() / ratio)));
+        const QPoint bottomRight(int(std::ceil((device.right() + 1) / ratio)) - 1,
+                                 int(std::ceil((device.bottom() + 1) / ratio)) - 1);
+        Label_Im2->setGeometry(QRect(topLeft, bottomRight));
+    }
 }
 
 void TDlg_View_2a::CompareBlinkRateClick() {
@@ -956,23 +1115,102 @@ void TDlg_View_2a::StopAligning() {
 
 void TDlg_View_2a::ShowAlignment(const PairRegistration& registration) {
     StopAligning();
-    m_registration = registration;
-    const QPointF under1 = m_pane1->pointUnderCentre();
-    const double scale = registration.localScale(under1);
+    const double scale = registration.localScale(m_pane1->pointUnderCentre());
     // Box 1 first: its change event resets box 2, which then takes the factor and in turn
     // resets box 1 to the "1" it already holds, so nothing is lost.
+    m_settingFactors = true;
     SetBoxText(Edit_scale_V_1, QStringLiteral("1"));
     SetBoxText(Edit_scale_V_2, SignificantText(scale, 4));
     ReadSpeedFactor(*m_pane1);
     ReadSpeedFactor(*m_pane2);
-    if (ZoomSynchronous->isChecked())
-        m_pane2->zoomTo(m_state1.zoom / scale);
-    m_pane2->putUnderCentre(registration.map(under1));
-    Label_align->setText(AlignmentSummary(registration));
-    Label_align->setToolTip(Label_align->text());
+    m_settingFactors = false;
+    UseFoundRegistration(registration, AlignmentSummary(registration));
 }
 
 void TDlg_View_2a::AlignmentRefused(const AlignmentRefusal& refusal) {
     StopAligning();
+    m_registrationRemark = QStringLiteral("Выровнять не удалось. ");
+    ShowRegistrationStatus();
     m_dialogs.message(RefusalText(refusal));
+}
+
+// ---- The registration in force ----
+
+PairRegistration TDlg_View_2a::ManualRegistration() const {
+    return PairRegistration::manual(m_pane1->pointUnderCentre(), m_pane2->pointUnderCentre(),
+                                    CurrentPictureScale());
+}
+
+void TDlg_View_2a::StartManualRegistration() {
+    m_registration = ManualRegistration();
+    m_registrationChangedByHand = false;
+    m_alignedSummary.clear();
+    m_registrationRemark.clear();
+    ShowRegistrationStatus();
+    RefreshComparison();
+}
+
+void TDlg_View_2a::RegistrationMovedByHand(QPointF before1, QPointF before2) {
+    const QPointF now1 = m_pane1->pointUnderCentre();
+    const QPointF now2 = m_pane2->pointUnderCentre();
+    if (m_registration.source() == PairRegistration::Source::Manual)
+        m_registration = ManualRegistration();
+    else
+        m_registration = m_registration.shiftedInOne(before1 - now1).shiftedInTwo(now2 - before2);
+    m_registrationChangedByHand = true;
+    m_registrationRemark.clear();
+    ShowRegistrationStatus();
+    RefreshComparison();
+}
+
+void TDlg_View_2a::KeepManualRegistration() {
+    const PairRegistration now = ManualRegistration();
+    const QPointF under1 = m_pane1->pointUnderCentre();
+    // Only what the rounding of a place leaves is no change: the comparison's drawn parts stay.
+    const QPointF moved = now.map(under1) - m_registration.map(under1);
+    if (std::abs(moved.x()) < 1e-6 && std::abs(moved.y()) < 1e-6 &&
+        now.localScale(under1) == m_registration.localScale(under1))
+        return;
+    // The factors of the two boxes did not relate the movements as the registration does (the
+    // follower moves by its own factor, which is 1 when the other box holds the scale).
+    m_registration = now;
+    m_registrationChangedByHand = true;
+    m_registrationRemark.clear();
+    ShowRegistrationStatus();
+}
+
+void TDlg_View_2a::FollowRegistration(ViewerPane& leader, bool matchZoom) {
+    const RegistrationFollowing following(m_registration);
+    const RegistrationFollowing::View led{leader.pointUnderCentre(), leader.state().zoom};
+    if (&leader == m_pane1) {
+        const RegistrationFollowing::View view =
+            following.paneTwoFor(led, m_state2.zoom, matchZoom);
+        m_pane2->showAt(view.underFrame, view.zoom);
+    } else {
+        const RegistrationFollowing::View view =
+            following.paneOneFor(led, m_state1.zoom, matchZoom);
+        m_pane1->showAt(view.underFrame, view.zoom);
+    }
+}
+
+void TDlg_View_2a::UseFoundRegistration(const PairRegistration& registration,
+                                        const QString& summary) {
+    m_registration = registration;
+    m_registrationChangedByHand = false;
+    m_alignedSummary = summary;
+    m_registrationRemark.clear();
+    FollowRegistration(*m_pane1, ZoomSynchronous->isChecked());
+    ShowRegistrationStatus();
+    RefreshComparison();
+}
+
+void TDlg_View_2a::ShowRegistrationStatus() {
+    const bool asFound = m_registration.source() == PairRegistration::Source::Automatic &&
+                         !m_registrationChangedByHand && !m_alignedSummary.isEmpty();
+    const QString text = m_registrationRemark +
+                         (asFound ? m_alignedSummary
+                                  : RegistrationStatus(m_registration, m_pane1->pointUnderCentre(),
+                                                       m_registrationChangedByHand));
+    Label_align->setText(text);
+    Label_align->setToolTip(text);
 }

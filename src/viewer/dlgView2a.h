@@ -171,12 +171,36 @@ public:
     // hand. Esc, another command or a press on a pane cancels it.
     void AlignClick();
 
+    // "Второе в геометрии первого": pane 2 shows picture 2 resampled into picture 1's pixels,
+    // at pane 1's zoom and place, so that both panes show the same detail the same size and the
+    // same way up. Pane 2's readout stays in picture 2's pixels.
+    void GeometryOfOneClick();
+
+    // The registration of the pair in force: how picture 1's points map onto picture 2's. By
+    // hand (the points under the frames and the factor of the speed-factor boxes) until an
+    // automatic one is made; moving one picture alone changes it by the movement, moving both
+    // keeps it.
+    const PairRegistration& Registration() const { return m_registration; }
+    // A registration found by the aligner becomes the one in force, with its summary for the
+    // status line: pane 2 is put on the match of the point under frame 1 (at the local scale
+    // while zooming together), and from then on follows it.
+    void UseFoundRegistration(const PairRegistration& registration, const QString& summary);
+
+    // The picture point under pane 1's or 2's frame, counted from the picture's top-left edge
+    // in its own pixels, exact: the readout less 2, before rounding.
+    QPointF PointUnderFrame(int pane) const;
+
+    // Fine correction by keyboard: moves the picture of pane 1 or 2 by `step` pixels of the
+    // picture it shows, as a drag would; with `both` the other pane follows as with Ctrl.
+    void NudgePicture(int pane, QPoint step, bool both);
+
     // Controls.
     QMenuBar* MainMenu1;
     QFrame* Panel1;
     QPushButton* OKBtn;
     QLabel* Label1;
-    // What the last alignment found, in the bottom bar.
+    // The status line: the registration in force, whenever it changes.
+    QFrame* Panel_status;
     QLabel* Label_align;
     QFrame* Panel3;
     NavySplitter* Splitter1;
@@ -239,6 +263,7 @@ public:
     QAction* DifferenceGain4;
     QAction* DifferenceGain16;
     QAction* AlignAutomatically;
+    QAction* CompareGeometryOfOne;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -255,8 +280,11 @@ private:
     void settleWindow();
 
     void PanePress(ViewerPane& pressed, Qt::MouseButton button, QPoint at);
-    void PaneMove(ViewerPane& dragged, ViewerPane& follower, Qt::KeyboardModifiers shift,
-                  QPoint at);
+    void PaneMove(ViewerPane& dragged, Qt::KeyboardModifiers shift, QPoint at);
+    // The picture of `moved` moves by `delta` device pixels, alone or with the other one
+    // following (by the speed factors while the registration is by hand, through it once it
+    // was found); moving alone changes the registration.
+    void MovePicture(ViewerPane& moved, QPointF delta, bool follow);
     void ReadSpeedFactor(ViewerPane& pane);
     void SpeedBoxChanged(ViewerPane& other);
     void ShowFrame(ViewerPane& pane);
@@ -279,8 +307,24 @@ private:
     double CurrentPictureScale() const;
     // Shows the comparison mode that is checked, or none.
     void ApplyComparisonMode();
-    // The mapping follows every change of either pane.
+    // The comparison layers follow every change of either pane and of the registration.
     void RefreshComparison();
+    bool ShowsGeometryOfOne() const;
+
+    // The registration by hand, from the pictures' places and the speed-factor boxes.
+    PairRegistration ManualRegistration() const;
+    // A new pair or a new file: the registration by hand, as the panes now stand.
+    void StartManualRegistration();
+    // The pictures were moved apart by hand since the points under the frames were `before1`
+    // and `before2`: the registration takes the movement.
+    void RegistrationMovedByHand(QPointF before1, QPointF before2);
+    // Both pictures moved by the speed factors: the registration by hand stays unless the
+    // factors did not relate the movements as it does.
+    void KeepManualRegistration();
+    // The other pane takes the place (and with `matchZoom` the zoom) that the registration
+    // gives for `leader`'s.
+    void FollowRegistration(ViewerPane& leader, bool matchZoom);
+    void ShowRegistrationStatus();
 
     Dialogs& m_dialogs;
     FileListCommands* m_fileList{nullptr};
@@ -290,8 +334,6 @@ private:
     ViewerPane* m_pane2;
     bool m_shownBefore{false};
     AlignmentTask* m_alignment;
-    // How picture 1's points lie on picture 2's, as the last automatic alignment found it.
-    PairRegistration m_registration;
     bool m_busyCursor{false};
     int m_hoveredPane{1};
     QActionGroup* m_compareModes;
@@ -299,4 +341,12 @@ private:
     QTimer* m_blinkTimer;
     int m_blinkRate{2};
     bool m_blinkShowsOther{false};
+    PairRegistration m_registration;
+    bool m_registrationChangedByHand{false};
+    // The aligner's account of the registration it found, while that one is in force.
+    QString m_alignedSummary;
+    // What happened last that did not change the registration, told before it.
+    QString m_registrationRemark;
+    // Set while the program writes the speed-factor boxes, which then are no change by hand.
+    bool m_settingFactors{false};
 };

@@ -1,5 +1,7 @@
 #include "viewer/paneState.h"
 
+#include "compare/zoomedRendering.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -73,10 +75,7 @@ double ZoomLadder::Clamped(double zoom) {
 
 QRect PaneState::deviceRect() const {
     const QPoint topLeft(NearestPixel(origin.x()), NearestPixel(origin.y()));
-    if (pictureSize.isEmpty())
-        return {topLeft, QSize(0, 0)};
-    return {topLeft, QSize(std::max(1, NearestPixel(pictureSize.width() * zoom)),
-                           std::max(1, NearestPixel(pictureSize.height() * zoom)))};
+    return {topLeft, ZoomedRendering::ZoomedSize(pictureSize, zoom)};
 }
 
 QRect PaneState::pictureBounds() const {
@@ -99,6 +98,13 @@ QPointF PaneState::exactReadout() const {
 QPoint PaneState::readout() const {
     const QPointF exact = exactReadout();
     return {NearestPixel(exact.x()), NearestPixel(exact.y())};
+}
+
+void PaneState::resizePane(QSize size) {
+    const QPointF before = centre();
+    paneSize = size;
+    origin += centre() - before;
+    limitOrigin();
 }
 
 void PaneState::moveHome() {
@@ -137,6 +143,11 @@ void PaneState::putUnderCentre(QPointF point) {
     limitOrigin();
 }
 
+void PaneState::showAt(QPointF point, double newZoom) {
+    zoom = ZoomLadder::Clamped(newZoom);
+    putUnderCentre(point);
+}
+
 void PaneState::fitToPane() {
     if (pictureSize.isEmpty())
         return;
@@ -155,16 +166,8 @@ void PaneState::limitOrigin() {
     origin = QPointF(Limited(origin.x()), Limited(origin.y()));
 }
 
-bool DragMove(DragState& drag, QPoint inPanel, bool follow, PaneState& dragged,
-              PaneState& follower) {
-    if (!drag.on)
-        return false;
-    const QPointF delta =
-        QPointF(double(inPanel.x()) - drag.last.x(), double(inPanel.y()) - drag.last.y()) *
-        dragged.pixelRatio;
-    drag.last = inPanel;
+void MoveBySpeedFactors(QPointF delta, bool follow, PaneState& dragged, PaneState& follower) {
     dragged.dragBy(delta);
     if (follow)
         follower.followBy(delta, dragged.zoom);
-    return true;
 }

@@ -84,6 +84,9 @@ public:
 
     // A newly loaded picture takes its own size and keeps its place.
     void setPictureSize(QSize size) { pictureSize = size; }
+    // The pane takes a new size. Its centre moves, and the picture with it: the point under the
+    // frame stays, since how big a pane is has no bearing on how the pictures lie on each other.
+    void resizePane(QSize size);
     void moveHome();
     void fitOverlay() { overlay = pictureBounds(); }
     void centreFrame();
@@ -103,6 +106,8 @@ public:
     QPointF pointUnderCentre() const;
     // Moves the picture, at its zoom, so that `point` lies under the centre.
     void putUnderCentre(QPointF point);
+    // The same at a new zoom, clamped to the ladder's ends.
+    void showAt(QPointF point, double newZoom);
 
 private:
     void limitOrigin();
@@ -121,10 +126,16 @@ struct DragState {
         grab = at;
         last = inPanel;
     }
+    // The pointer is now at `inPanel` in the dragged pane panel's logical coordinates: how far
+    // it moved since the last place, in the panel's device pixels.
+    QPointF moveTo(QPoint inPanel, double pixelRatio) {
+        const QPointF moved =
+            QPointF(double(inPanel.x()) - last.x(), double(inPanel.y()) - last.y()) * pixelRatio;
+        last = inPanel;
+        return moved;
+    }
 };
 
-// One pointer move of a drag of `dragged`, the pointer now at `inPanel` in the dragged pane
-// panel's logical coordinates. `follower` moves too when `follow` is set. False when no drag is
-// in progress.
-bool DragMove(DragState& drag, QPoint inPanel, bool follow, PaneState& dragged,
-              PaneState& follower);
+// The movement of the pictures by the speed factors: the dragged picture moves by `delta`
+// device pixels, and with `follow` the other one by its own factor of that.
+void MoveBySpeedFactors(QPointF delta, bool follow, PaneState& dragged, PaneState& follower);

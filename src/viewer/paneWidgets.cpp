@@ -1,5 +1,6 @@
 #include "viewer/paneWidgets.h"
 
+#include "compare/zoomedRendering.h"
 #include "picture/devicePixels.h"
 
 #include <QPaintEvent>
@@ -138,7 +139,7 @@ void PictureView::paintEvent(QPaintEvent* event) {
                      QRect(QPoint(0, 0), m_device.size());
         }
         m_drawn = {key, m_pyramid.hasReductions(), m_zoom, wanted,
-                   m_pyramid.render(m_zoom, wanted)};
+                   ZoomedRendering::RenderPyramid(m_pyramid, m_zoom, wanted)};
     }
     painter.drawImage(target.topLeft(), m_drawn.image, part.translated(-m_drawn.part.topLeft()));
 }

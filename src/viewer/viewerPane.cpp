@@ -182,14 +182,18 @@ void ViewerPane::showFileName(const QString& path) {
 }
 
 void ViewerPane::syncPanelGeometry() {
-    m_state.paneSize = panel->size();
     const double ratio = panel->devicePixelRatioF();
-    if (ratio != m_state.pixelRatio) {
+    const bool rescaled = ratio != m_state.pixelRatio;
+    if (rescaled) {
         // The place stays where it is on the screen.
         m_state.origin *= ratio / m_state.pixelRatio;
         m_state.pixelRatio = ratio;
-        showPicturePlace();
     }
+    const bool resized = panel->size() != m_state.paneSize;
+    if (resized)
+        m_state.resizePane(panel->size());
+    if (rescaled || resized)
+        showPicturePlace();
 }
 
 void ViewerPane::moveHome() {
@@ -252,6 +256,13 @@ QPointF ViewerPane::pointUnderCentre() const {
 void ViewerPane::putUnderCentre(QPointF point) {
     m_state.putUnderCentre(point);
     showPicturePlace();
+    showReadout();
+}
+
+void ViewerPane::showAt(QPointF point, double zoom) {
+    m_state.showAt(point, zoom);
+    showPicturePlace();
+    showZoom();
     showReadout();
 }
 

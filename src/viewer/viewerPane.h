@@ -88,6 +88,8 @@ public:
     QPointF pointUnderCentre() const;
     // Moves the picture so that `point` lies under the centre, with the readout.
     void putUnderCentre(QPointF point);
+    // The same at a new zoom, with the zoom's label.
+    void showAt(QPointF point, double zoom);
 
     QLabel* fileNameLabel;
     QFrame* speedBar;

@@ -20,6 +20,15 @@ inline void PrintTo(const QPointF& point, std::ostream* os) {
 
 namespace {
 
+// One pointer move of a drag, the pointer now at `inPanel`, as the viewer makes it with the
+// speed factors; false when no drag is in progress.
+bool DragTo(DragState& drag, QPoint inPanel, bool follow, PaneState& dragged, PaneState& follower) {
+    if (!drag.on)
+        return false;
+    MoveBySpeedFactors(drag.moveTo(inPanel, dragged.pixelRatio), follow, dragged, follower);
+    return true;
+}
+
 struct RoundingCase {
     double value;
     int expected;
@@ -121,7 +130,7 @@ struct TwoPanes {
 
     // The pointer moved to `inPanel`.
     bool moveTo(QPoint inPanel, bool follow = true) {
-        return DragMove(drag, inPanel, follow, dragged, follower);
+        return DragTo(drag, inPanel, follow, dragged, follower);
     }
 
     DragState drag;
@@ -135,7 +144,7 @@ protected:
 
     // One pointer move by `step` from the last place.
     bool move(QPoint step, bool follow = true) {
-        return DragMove(drag, drag.last + step, follow, dragged, follower);
+        return DragTo(drag, drag.last + step, follow, dragged, follower);
     }
 
     DragState drag;
@@ -383,7 +392,7 @@ TEST(PaneStateTest, ReadoutAndPlaceStayConsistentThroughAnyMix) {
                 break;
             default:
                 pointer += QPoint(1, step % 3 - 1);
-                DragMove(drag, pointer, step % 2 == 0, one, two);
+                DragTo(drag, pointer, step % 2 == 0, one, two);
             }
             ExpectConsistent(one, "pane 1");
             ExpectConsistent(two, "pane 2");

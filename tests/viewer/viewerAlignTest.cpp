@@ -59,7 +59,9 @@ TEST_F(ViewerAlignTest, SetsTheFactorsAndPutsTheMatchingPointUnderFrame2) {
         action("AlignAutomatically")->trigger();
         ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
         EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::BusyCursor);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !m_view.Label_align->text().isEmpty(); }, 60000));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return m_view.Label_align->text().startsWith(QStringLiteral("Выровнено")); },
+            60000));
 
         EXPECT_EQ(m_view.Edit_scale_V_1->text(), QStringLiteral("1"));
         EXPECT_EQ(m_view.Edit_scale_V_2->text(), QStringLiteral("0,7140"));
@@ -100,7 +102,9 @@ TEST_F(ViewerAlignTest, UnrelatedPicturesAreRefusedAndNothingChanges) {
         EXPECT_EQ(readout1(), before1);
         EXPECT_EQ(readout2(), before2);
         EXPECT_EQ(m_view.Image2->pos(), place2);
-        EXPECT_TRUE(m_view.Label_align->text().isEmpty());
+        EXPECT_EQ(m_view.Label_align->text(),
+                  QStringLiteral("Выровнять не удалось. Выравнивание изменено вручную: точки под "
+                                 "рамками, масштаб 1,500"));
         EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
     });
 }
@@ -120,7 +124,8 @@ TEST_F(ViewerAlignTest, EscOrAnotherCommandCancels) {
         EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
         settleRuns();
 
-        EXPECT_TRUE(m_view.Label_align->text().isEmpty());
+        EXPECT_EQ(m_view.Label_align->text(),
+                  QStringLiteral("Выравнивание вручную: точки под рамками, масштаб 1,000"));
         EXPECT_EQ(m_view.Edit_scale_V_2->text(), QStringLiteral("1"));
         EXPECT_EQ(readout2(), before2);
         EXPECT_TRUE(m_dialogs.messages().isEmpty());

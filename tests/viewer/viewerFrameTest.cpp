@@ -182,34 +182,37 @@ QPoint HalfOf(const QWidget* panel) {
     return {panel->width() / 2, panel->height() / 2};
 }
 
-TEST_F(FrameTest, FramesAndReadoutsFollowThePaneCentres) {
+// Whatever changes a pane's size, its frame stays centred and its picture moves with the centre:
+// the readout, the picture point under the frame, stays, and so does the alignment of the pair.
+TEST_F(FrameTest, FramesPicturesAndReadoutsFollowThePaneCentres) {
     showPair(m_file1, m_file2, [&] {
         const QPoint start = inWindow(m_view.Label_Im1, {30, 30});
         press(start);
         moveTo(start + QPoint(7, 5), Qt::ControlModifier);
         release(start + QPoint(7, 5));
         action("N11")->trigger();
-        const QPoint picture1 = m_view.Image1->pos();
-        const QPoint picture2 = m_view.Image2->pos();
+        const QPoint readout1(m_view.Pos_X_1, m_view.Pos_Y_1);
+        const QPoint readout2(m_view.Pos_X_2, m_view.Pos_Y_2);
+        const QString status = m_view.Label_align->text();
 
-        // The readout is the picture point under the centre (plus 2), whatever moved the
-        // centre.
         auto checkCentred = [&](const char* after) {
             EXPECT_EQ(m_view.Bevel1->geometry(), centredIn(m_view.Panel4, m_view.Bevel1)) << after;
             EXPECT_EQ(m_view.Bevel2->geometry(), centredIn(m_view.Panel5, m_view.Bevel2)) << after;
             EXPECT_FALSE(m_view.Bevel2->isVisible()) << after;
-            EXPECT_EQ(m_view.Image1->pos(), picture1) << after;
-            EXPECT_EQ(m_view.Image2->pos(), picture2) << after;
-            const QPoint readout1 = HalfOf(m_view.Panel4) - picture1 + QPoint(2, 2);
-            const QPoint readout2 = HalfOf(m_view.Panel5) - picture2 + QPoint(2, 2);
             EXPECT_EQ(QPoint(m_view.Pos_X_1, m_view.Pos_Y_1), readout1) << after;
             EXPECT_EQ(QPoint(m_view.Pos_X_2, m_view.Pos_Y_2), readout2) << after;
+            // The readout is still the picture point under the centre (plus 2).
+            EXPECT_EQ(HalfOf(m_view.Panel4) - m_view.Image1->pos() + QPoint(2, 2), readout1)
+                << after;
+            EXPECT_EQ(HalfOf(m_view.Panel5) - m_view.Image2->pos() + QPoint(2, 2), readout2)
+                << after;
             EXPECT_EQ(m_view.Label_XY_1->text(),
                       QStringLiteral("X=%1   Y=%2").arg(readout1.x()).arg(readout1.y()))
                 << after;
             EXPECT_EQ(m_view.Label_XY_2->text(),
                       QStringLiteral("X=%1   Y=%2").arg(readout2.x()).arg(readout2.y()))
                 << after;
+            EXPECT_EQ(m_view.Label_align->text(), status) << after;
         };
 
         const QSize pane2 = m_view.Panel5->size();
