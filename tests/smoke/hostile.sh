@@ -360,6 +360,19 @@ row_read_only_store() {
 row_store_on_a_full_disk() {
     skip_reason="a full file system needs mount rights (the list's own tests fill one with a file-size limit)"
 }
+# A compositor that ended left its socket behind while the X server runs on: the window comes
+# up on X, and Qt is not sent to the dead socket first (it would say so on standard error).
+act_nothing_said_of_wayland() {
+    ! grep -qi wayland "$work/program.log" || fail "the program wrote: $(grep -i wayland "$work/program.log")"
+}
+row_dead_wayland_socket_beside_x() {
+    cp "$work/photo.jpg" "$here/a.jpg"
+    python3 -c 'import socket, sys; s = socket.socket(socket.AF_UNIX); s.bind(sys.argv[1]); s.close()' \
+        "$here/wayland-dead"
+    prelude="unset QT_QPA_PLATFORM; export WAYLAND_DISPLAY=$here/wayland-dead;"
+    act=act_nothing_said_of_wayland
+    expect=''
+}
 viewer_row() {
     cp "$work/photo.jpg" "$here/a.jpg"
     cp "$work/other.jpg" "$here/b.jpg"
