@@ -8,6 +8,7 @@
 #include "system/runningCopyChannel.h"
 #include "system/runningCopyMarker.h"
 #include "system/shellQt.h"
+#include "system/stopSignals.h"
 #include "util/callThroughNotify.h"
 
 #include <QFileInfo>
@@ -64,6 +65,14 @@ int main(int argc, char** argv) {
     TForm1& form1 = windows.form1();
     QObject::connect(&server, &RunningCopyServer::filesHandedOver, &form1, &TForm1::ReceiveFiles,
                      Qt::QueuedConnection);
+
+    // Asked by the system to stop, the program ends as if its main window were closed: open
+    // dialogs and the viewer return first, and the exit status is 0.
+    StopSignals stops;
+    QObject::connect(&stops, &StopSignals::stopRequested, &app, [] {
+        QApplication::closeAllWindows();
+        QCoreApplication::exit(0);
+    });
 
     form1.show();
     if (!files.isEmpty())
