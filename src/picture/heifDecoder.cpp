@@ -93,9 +93,11 @@ std::shared_ptr<const ColourConversion> ConversionOf(const heif_image_handle* ha
     }
     case heif_color_profile_type_nclx: {
         heif_color_profile_nclx* raw = nullptr;
-        if (heif_image_handle_get_nclx_color_profile(handle, &raw).code != heif_error_Ok || !raw)
-            return nullptr;
+        const heif_error error = heif_image_handle_get_nclx_color_profile(handle, &raw);
+        // Given back even with an error.
         const std::unique_ptr<heif_color_profile_nclx, NclxFree> nclx(raw);
+        if (error.code != heif_error_Ok || !nclx)
+            return nullptr;
         return ConversionOfNclx(*nclx);
     }
     default:
@@ -112,8 +114,9 @@ QImage DecodeHeif(const QByteArray& data, const PictureDecodeLimits& limits) {
     Check(heif_context_read_from_memory_without_copy(context.get(), data.constData(),
                                                      std::size_t(data.size()), nullptr));
     heif_image_handle* rawHandle = nullptr;
-    Check(heif_context_get_primary_image_handle(context.get(), &rawHandle));
+    const heif_error primary = heif_context_get_primary_image_handle(context.get(), &rawHandle);
     const std::unique_ptr<heif_image_handle, HandleRelease> handle(rawHandle);
+    Check(primary);
 
     // The size as shown, its transforms applied.
     const int width = heif_image_handle_get_width(handle.get());
@@ -134,10 +137,11 @@ QImage DecodeHeif(const QByteArray& data, const PictureDecodeLimits& limits) {
         heif_decoding_options_alloc());
     options->convert_hdr_to_8bit = 1;
     heif_image* rawImage = nullptr;
-    Check(heif_decode_image(handle.get(), &rawImage, heif_colorspace_RGB,
-                            alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB,
-                            options.get()));
+    const heif_error decoded = heif_decode_image(
+        handle.get(), &rawImage, heif_colorspace_RGB,
+        alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, options.get());
     const std::unique_ptr<heif_image, ImageRelease> image(rawImage);
+    Check(decoded);
     ThrowIfCancelled(limits);
 
     int stride = 0;
