@@ -25,9 +25,8 @@ constexpr qint64 kTiffMostPixelsPerByte = 4096;
 constexpr qint64 kLosslessWebpMostPixelsPerByte = 32768;
 constexpr qint64 kLossyWebpMostPixelsPerByte = 1024;
 
-// How far into a PNG its colour chunks are looked for: they come before the pixels, after the
-// header and whatever text a program put first.
-constexpr int kMostPngChunksBeforeColour = 64;
+// A PNG of more chunks than this is not walked to its end (a 24 MP photo has a few thousand).
+constexpr int kMostPngChunks = 1 << 20;
 
 const char* QtFormatName(PictureFormat format) {
     switch (format) {
@@ -63,12 +62,16 @@ struct PngLayout {
     qint64 rowBytes{0}; // with the filter byte
     qint64 height{0};
     bool hasIccProfile{false};
+    // Every chunk up to the end marker lies within the file. libpng takes a chunk's length
+    // as given and reserves that much, whatever the file holds: one short file declaring a
+    // text of two gigabytes would cost a gigabyte and seconds.
+    bool whole{false};
 };
 
 // The PNG's header, and whether an ICC profile (iCCP) comes before its pixels. gAMA and cHRM
 // alone are not taken for a profile: nearly every program writes them with sRGB's values,
 // which read literally would darken every shadow.
-PngLayout ReadPngLayout(QIODevice& device) {
+PngLayout ReadPngLayout(QIODevice& device, qint64 fileSize) {
     PngLayout layout;
     // Qt's reader may have read some of the file already: where it is is put back after.
     const qint64 readerAt = device.pos();
@@ -101,18 +104,23 @@ PngLayout ReadPngLayout(QIODevice& device) {
     layout.rowBytes = (width * depth * channels + 7) / 8 + 1;
     layout.valid = true;
     qint64 at = 8 + 8 + qFromBigEndian<quint32>(p + 8) + 4;
-    for (int chunk = 0; chunk < kMostPngChunksBeforeColour; ++chunk) {
+    bool beforePixels = true;
+    for (int chunk = 0; chunk < kMostPngChunks && at <= fileSize; ++chunk) {
         if (!device.seek(start + at))
             break;
         const QByteArray next = device.read(8);
         if (next.size() < 8)
             break;
         const QByteArray type = next.mid(4, 4);
-        if (type == "iCCP")
+        if (type == "IDAT")
+            beforePixels = false;
+        if (type == "iCCP" && beforePixels)
             layout.hasIccProfile = true;
-        if (type == "iCCP" || type == "IDAT" || type == "PLTE" || type == "IEND")
-            break;
         at += 12 + qint64(qFromBigEndian<quint32>(next.constData()));
+        if (type == "IEND") {
+            layout.whole = at <= fileSize;
+            break;
+        }
     }
     device.seek(readerAt);
     return layout;
@@ -136,7 +144,7 @@ void CheckContent(QIODevice& device, qint64 fileSize, PictureFormat format, cons
     bool tooLittle = false;
     switch (format) {
     case PictureFormat::Png: {
-        const PngLayout layout = ReadPngLayout(device);
+        const PngLayout layout = ReadPngLayout(device, fileSize);
         tooLittle =
             layout.valid && layout.rowBytes * layout.height > fileSize * kDeflateMostBytesPerByte;
         break;
@@ -169,7 +177,14 @@ bool IsGrey(QImage::Format format) {
 QImage ReadPictureWithQt(QIODevice& device, qint64 fileSize, PictureFormat format,
                          const PictureDecodeLimits& limits) {
     RaiseQtAllocationLimit();
-    const bool tagged = format != PictureFormat::Png || ReadPngLayout(device).hasIccProfile;
+    bool tagged = true;
+    if (format == PictureFormat::Png) {
+        const PngLayout layout = ReadPngLayout(device, fileSize);
+        // A PNG cut short, or with a chunk longer than the file, is not handed to libpng.
+        if (!layout.whole)
+            throw PairviewError(InvalidText(format));
+        tagged = layout.hasIccProfile;
+    }
 
     QImageReader reader(&device, QtFormatName(format));
     reader.setAutoDetectImageFormat(false);

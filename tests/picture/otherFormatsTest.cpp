@@ -5,6 +5,7 @@
 #include "picture/pictureLoader.h"
 #include "support/errorOf.h"
 #include "support/printers.h"
+#include "support/processStatus.h"
 
 #include <QFile>
 #include <QImage>
@@ -18,6 +19,10 @@
 #include <gtest/gtest.h>
 
 #include <lcms2.h>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace {
 
@@ -354,6 +359,27 @@ TEST_F(OtherFormatsTest, DeclaredSizeBeyondTheFileIsRefusedBeforeReading) {
         WriteAll(file, c.bytes);
         EXPECT_EQ(ErrorOf([&] { LoadPicture(file); }), c.expected) << c.name;
     }
+}
+
+// Found by fuzzing: 232 bytes whose text chunk declares nearly two gigabytes made libpng
+// reserve a gigabyte and spend seconds on it.
+TEST_F(OtherFormatsTest, PngChunkLongerThanItsFileIsRefusedBeforeLibpngSeesIt) {
+    QByteArray png = ReadAll(make(QStringLiteral("t.png"), {"-depth", "8"}));
+    const qsizetype end = png.indexOf("IEND") - 4;
+    ASSERT_GT(end, 0);
+    const QByteArray text = QByteArray("\x71\x74\x2E\x67tEXtdate\0now", 16);
+    const QString file = path(QStringLiteral("long.png"));
+    WriteAll(file, png.left(end) + text + png.mid(end));
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+    QFile clearPeak(QStringLiteral("/proc/self/clear_refs"));
+    if (!clearPeak.open(QIODevice::WriteOnly) || clearPeak.write("5") != 1 || !clearPeak.flush())
+        GTEST_SKIP() << "the peak resident size cannot be reset here";
+    const qint64 before = ProcessStatusBytes("VmRSS");
+    EXPECT_EQ(ErrorOf([&] { LoadPicture(file); }), QStringLiteral("PNG image is not valid"));
+    const qint64 growth = ProcessStatusBytes("VmHWM") - before;
+    EXPECT_LT(growth, qint64(64) << 20) << "the load took " << (growth >> 20) << " MiB";
 }
 
 TEST_F(OtherFormatsTest, DecodeNoLongerWantedStopsWithoutAnError) {
