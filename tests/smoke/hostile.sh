@@ -92,6 +92,9 @@ act_open_list() {
     until_true 60 sh -c 'xdotool search --onlyvisible --name "^Список файлов$" >/dev/null ||
         grep -qE "^(error|message):" "$0"' "$work/program.log" ||
         fail "Ctrl+F1 gave neither the list nor a box"
+    # A box about an unreadable store comes before the list window, which opens empty: the
+    # keys that follow must not race it for the focus.
+    until_true 3 visible_window "$program" "^Список файлов$" >/dev/null || true
     local list
     if list=$(visible_window "$program" "^Список файлов$"); then
         xdotool windowactivate --sync "$list" 2>/dev/null || true
