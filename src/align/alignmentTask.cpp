@@ -21,6 +21,19 @@ AlignmentTask::~AlignmentTask() {
 }
 
 void AlignmentTask::start(const QImage& picture1, const QImage& picture2, const QPointF& anchor1) {
+    run([picture1, picture2, anchor1](const PairAligner& aligner) {
+        return aligner.align(picture1, picture2, anchor1);
+    });
+}
+
+void AlignmentTask::refine(const QImage& picture1, const QImage& picture2,
+                           const PairRegistration& current, const QPointF& anchor1) {
+    run([picture1, picture2, current, anchor1](const PairAligner& aligner) {
+        return aligner.refine(picture1, picture2, current, anchor1);
+    });
+}
+
+void AlignmentTask::run(const std::function<AlignmentResult(const PairAligner&)>& work) {
     cancel();
     // Each run has its own flag: a run that was cancelled keeps seeing its flag set even after
     // the next one started.
@@ -45,10 +58,10 @@ void AlignmentTask::start(const QImage& picture1, const QImage& picture2, const 
                 emit refused(refusal);
         }
     });
-    watcher->setFuture(QtConcurrent::run([picture1, picture2, anchor1, cancelled] {
+    watcher->setFuture(QtConcurrent::run([work, cancelled] {
         Outcome outcome;
         try {
-            outcome.result = PairAligner(cancelled.get()).align(picture1, picture2, anchor1);
+            outcome.result = work(PairAligner(cancelled.get()));
         } catch (const PairviewError& e) {
             outcome.error = e.text();
         } catch (const std::exception& e) {

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 // One alignment at a time, on a thread of the global pool, so that the window keeps painting
@@ -22,6 +23,9 @@ public:
 
     // The pictures are shared with the caller, not copied.
     void start(const QImage& picture1, const QImage& picture2, const QPointF& anchor1);
+    // Makes `current`, found for the same pictures, exact at another point (PairAligner::refine).
+    void refine(const QImage& picture1, const QImage& picture2, const PairRegistration& current,
+                const QPointF& anchor1);
     void cancel();
     bool running() const { return m_running; }
 
@@ -33,6 +37,8 @@ signals:
     void failed(const QString& error);
 
 private:
+    void run(const std::function<AlignmentResult(const PairAligner&)>& work);
+
     std::shared_ptr<std::atomic<bool>> m_cancelled;
     bool m_running{false};
 };

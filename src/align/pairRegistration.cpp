@@ -28,15 +28,18 @@ PairRegistration PairRegistration::manual(QPointF under1, QPointF under2, double
     r.m_oneToTwo = QTransform::fromTranslate(-under1.x(), -under1.y()) *
                    QTransform::fromScale(scale, scale) *
                    QTransform::fromTranslate(under2.x(), under2.y());
+    r.m_wholeFit = r.m_oneToTwo;
     r.m_kind = scale == 1.0 ? Kind::Shift : Kind::Similarity;
     r.m_source = Source::Manual;
     return r;
 }
 
 PairRegistration PairRegistration::automatic(const QTransform& oneToTwo, Kind kind,
-                                             QPointF measuredAt, double accuracy, int matches) {
+                                             QPointF measuredAt, double accuracy, int matches,
+                                             std::optional<QTransform> wholeFit) {
     PairRegistration r;
     r.m_oneToTwo = oneToTwo;
+    r.m_wholeFit = wholeFit.value_or(oneToTwo);
     r.m_kind = kind;
     r.m_source = Source::Automatic;
     r.m_measuredAt = measuredAt;

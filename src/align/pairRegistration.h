@@ -4,6 +4,7 @@
 #include <QTransform>
 
 #include <cmath>
+#include <optional>
 
 // How the two pictures of a pair lie on each other: the map from picture 1's points to the
 // points of picture 2 that show the same detail, as a projective transform (a homography).
@@ -26,11 +27,15 @@ public:
     // p2 = under2 + (p1 - under1) x scale.
     static PairRegistration manual(QPointF under1, QPointF under2, double scale);
     // A transform found by the aligner, with the error measured at `measuredAt` (picture 1's
-    // point; picture 2's pixels) and the number of matches that agree with it.
+    // point; picture 2's pixels) and the number of matches that agree with it. `wholeFit` is
+    // the transform fitted to the whole pictures before it was made exact at `measuredAt`
+    // (the transform itself when not given): the start for making it exact elsewhere.
     static PairRegistration automatic(const QTransform& oneToTwo, Kind kind, QPointF measuredAt,
-                                      double accuracy, int matches);
+                                      double accuracy, int matches,
+                                      std::optional<QTransform> wholeFit = std::nullopt);
 
     const QTransform& oneToTwo() const { return m_oneToTwo; }
+    const QTransform& wholeFit() const { return m_wholeFit; }
     Kind kind() const { return m_kind; }
     Source source() const { return m_source; }
     // The error measured where the registration was last fitted or refined, in picture 2's
@@ -59,6 +64,7 @@ public:
 
 private:
     QTransform m_oneToTwo;
+    QTransform m_wholeFit;
     Kind m_kind{Kind::Shift};
     Source m_source{Source::Manual};
     double m_accuracy{std::nan("")};

@@ -1101,8 +1101,15 @@ void TDlg_View_2a::AlignClick() {
         QGuiApplication::setOverrideCursor(Qt::BusyCursor);
         m_busyCursor = true;
     }
-    // The pictures are shared with the worker, not copied.
-    m_alignment->start(picture1, picture2, m_pane1->pointUnderCentre());
+    // The pictures are shared with the worker, not copied. A pair aligned before is only made
+    // exact at the new point; a pane that has another picture since needs a new search.
+    const std::pair<qint64, qint64> pictures(picture1.cacheKey(), picture2.cacheKey());
+    if (m_registration.source() == PairRegistration::Source::Automatic &&
+        m_registeredPictures == pictures)
+        m_alignment->refine(picture1, picture2, m_registration, m_pane1->pointUnderCentre());
+    else
+        m_alignment->start(picture1, picture2, m_pane1->pointUnderCentre());
+    m_alignedPictures = pictures;
 }
 
 void TDlg_View_2a::StopAligning() {
@@ -1115,6 +1122,7 @@ void TDlg_View_2a::StopAligning() {
 
 void TDlg_View_2a::ShowAlignment(const PairRegistration& registration) {
     StopAligning();
+    m_registeredPictures = m_alignedPictures;
     const double scale = registration.localScale(m_pane1->pointUnderCentre());
     // Box 1 first: its change event resets box 2, which then takes the factor and in turn
     // resets box 1 to the "1" it already holds, so nothing is lost.

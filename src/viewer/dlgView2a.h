@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 class AlignmentTask;
 class Dialogs;
@@ -334,6 +335,10 @@ private:
     ViewerPane* m_pane2;
     bool m_shownBefore{false};
     AlignmentTask* m_alignment;
+    // The pictures (their cache keys) the registration was found for, and those of the
+    // alignment under way.
+    std::pair<qint64, qint64> m_registeredPictures{0, 0};
+    std::pair<qint64, qint64> m_alignedPictures{0, 0};
     bool m_busyCursor{false};
     int m_hoveredPane{1};
     QActionGroup* m_compareModes;
