@@ -130,9 +130,12 @@ std::vector<Measurement> Measure(const QImage& a, const QImage& b, const cv::Mat
             cv::meanStdDev(greyB(patch), mean, deviation);
             if (deviation[0] < kMinDeviation)
                 continue;
+            // Without their means the window's own outline does not correlate: it would pull
+            // every shift towards none where the detail matches poorly.
+            const cv::Mat patchA = warped(patch) - cv::mean(warped(patch))[0];
+            const cv::Mat patchB = greyB(patch) - mean[0];
             double response = 0;
-            const cv::Point2d shift =
-                cv::phaseCorrelate(warped(patch), greyB(patch), hann, &response);
+            const cv::Point2d shift = cv::phaseCorrelate(patchA, patchB, hann, &response);
             if (!(response >= kMinResponse) || cv::norm(shift) > pass.maxShift)
                 continue;
             found.push_back({cv::Point2d(window.x() + patch.x + patch.width / 2.0,

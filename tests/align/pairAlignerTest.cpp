@@ -200,6 +200,43 @@ TEST_F(ParallaxPair, RefiningAtAnotherPointOnlyMovesTheMatchThere) {
 
 // ---- Pictures the aligner must not claim to have aligned ----
 
+// ---- Pictures the aligner must not claim to have aligned exactly ----
+
+TEST(PairAlignerHonesty, AWarpNoTransformFitsIsNeverClaimedExactWhenItIsNot) {
+    // Picture 2 is picture 1 rippled: every point moved by up to 4 pixels in waves 90 pixels
+    // long. No homography follows that, and a patch sees a good part of a wave.
+    const auto ripple = [](QPointF p) {
+        return QPointF(4 * std::sin(2 * M_PI * p.y() / 90), 4 * std::cos(2 * M_PI * p.x() / 90));
+    };
+    const QImage& picture1 = Picture1();
+    QImage picture2(picture1.size(), QImage::Format_RGB32);
+    for (int y = 0; y < picture2.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(picture2.scanLine(y));
+        for (int x = 0; x < picture2.width(); ++x) {
+            // Picture 2's pixel shows picture 1's detail from where the ripple moved it.
+            const QPointF from = QPointF(x + 0.5, y + 0.5) - ripple(QPointF(x + 0.5, y + 0.5));
+            row[x] = picture1.pixel(std::clamp(int(from.x()), 0, picture1.width() - 1),
+                                    std::clamp(int(from.y()), 0, picture1.height() - 1));
+        }
+    }
+    for (const QPointF anchor1 : {QPointF(600, 450), QPointF(333, 222), QPointF(871, 655)}) {
+        const AlignmentResult result = PairAligner().align(picture1, picture2, anchor1);
+        const auto* found = std::get_if<PairRegistration>(&result);
+        if (!found)
+            continue;
+        // The point q of picture 2 with q - ripple(q) = anchor1: the ripple changes by at most a
+        // third of a pixel per pixel, so the steps close in on it.
+        QPointF truth = anchor1;
+        for (int step = 0; step < 30; ++step)
+            truth = anchor1 + ripple(truth);
+        const double miss = Distance(found->map(anchor1), truth);
+        // Frames more than 2 pixels apart are never called aligned.
+        if (miss > 2.0) {
+            EXPECT_GT(found->accuracy(), kApproximateAbove) << "off by " << miss;
+        }
+    }
+}
+
 struct RefusalCase {
     const char* name;
     QImage picture1, picture2;

@@ -64,12 +64,15 @@ TEST_F(ViewerAlignTest, SetsTheFactorsAndPutsTheMatchingPointUnderFrame2) {
             60000));
 
         EXPECT_EQ(m_view.Edit_scale_V_1->text(), QStringLiteral("1"));
-        EXPECT_EQ(m_view.Edit_scale_V_2->text(), QStringLiteral("0,7140"));
+        // The factor as the box shows it, within a pixel over the picture's width.
+        EXPECT_NEAR(m_view.Scale_V_2, 0.714, 3e-4) << m_view.Edit_scale_V_2->text().toStdString();
         EXPECT_EQ(m_view.Scale_V_1, 1.0);
-        EXPECT_NEAR(m_view.Scale_V_2, 0.714, 1e-9);
-        EXPECT_TRUE(m_view.Label_align->text().startsWith(QStringLiteral(
-            "Выровнено: масштаб 0,7140, поворот 0,3° по часовой стрелке, совпадений ")))
-            << m_view.Label_align->text().toStdString();
+        const QString summary = m_view.Label_align->text();
+        EXPECT_TRUE(summary.startsWith(QStringLiteral("Выровнено: масштаб ") +
+                                       m_view.Edit_scale_V_2->text() +
+                                       QStringLiteral(", поворот 0,3° по часовой стрелке")))
+            << summary.toStdString();
+        EXPECT_TRUE(summary.endsWith(QStringLiteral(" пикс."))) << summary.toStdString();
         EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
         EXPECT_TRUE(m_dialogs.messages().isEmpty());
 
