@@ -7,6 +7,7 @@
 #include "align/photoLikeScene.h"
 
 #include <QGuiApplication>
+#include <QPolygonF>
 #include <QTransform>
 
 #include <opencv2/calib3d.hpp>
@@ -48,16 +49,89 @@ Pair MakePair(QSize size) {
     return pair;
 }
 
-const Pair& PairOf(int megapixels) {
-    static std::map<int, Pair> pairs;
-    auto found = pairs.find(megapixels);
+// The same scene seen from a camera moved sideways: picture 2 is picture 1 through a homography
+// whose far side is 30 % shorter than its near side (about a 15 degree change of viewpoint).
+Pair MakeSlantedPair(QSize size) {
+    const PhotoLikeScene scene(size, 13);
+    const double w = size.width(), h = size.height();
+    QTransform slant;
+    QTransform::quadToQuad(QPolygonF({{0, 0}, {w, 0}, {w, h}, {0, h}}),
+                           QPolygonF({{0.04 * w, 0.02 * h},
+                                      {0.90 * w, 0.14 * h},
+                                      {0.90 * w, 0.86 * h},
+                                      {0.04 * w, 0.98 * h}}),
+                           slant);
+    Pair pair;
+    pair.picture1 = AsPhoto(scene.render(size, QTransform()), 1.0, 3.0, 80, 1);
+    pair.picture2 = AsPhoto(scene.render(size, slant.inverted()), 1.1, 3.0, 80, 2);
+    pair.anchor1 = QPointF(0.4 * w, 0.55 * h);
+    pair.truth = slant.inverted();
+    return pair;
+}
+
+// Arguments: megapixels, and 1 for the slanted pair.
+const Pair& PairOf(int megapixels, bool slanted = false) {
+    static std::map<std::pair<int, bool>, Pair> pairs;
+    auto found = pairs.find({megapixels, slanted});
     if (found == pairs.end()) {
         const QSize size = megapixels == 24 ? QSize(6000, 4000) : QSize(1224, 816);
-        std::fprintf(stderr, "making the %d MP pair...\n", megapixels);
-        found = pairs.emplace(megapixels, MakePair(size)).first;
+        std::fprintf(stderr, "making the %d MP %s pair...\n", megapixels,
+                     slanted ? "slanted" : "closer");
+        found = pairs
+                    .emplace(std::make_pair(megapixels, slanted),
+                             slanted ? MakeSlantedPair(size) : MakePair(size))
+                    .first;
     }
     return found->second;
 }
+
+void ReportMiss(benchmark::State& state, const Pair& pair, const AlignmentResult& result,
+                const QPointF& at) {
+    const auto* found = std::get_if<PairRegistration>(&result);
+    if (!found) {
+        state.SkipWithError("refused");
+        return;
+    }
+    const QPointF miss = found->map(at) - pair.truth.map(at);
+    state.counters["point_error_px"] = std::hypot(miss.x(), miss.y());
+    state.counters["reported_accuracy_px"] = found->accuracy();
+    state.counters["perspective"] = found->kind() == PairRegistration::Kind::Perspective;
+}
+
+// The camera moved: the aligner needs a homography and the refinement at the frame's point.
+void BM_PairAlignerSlanted(benchmark::State& state) {
+    const Pair& pair = PairOf(int(state.range(0)), true);
+    AlignmentResult result;
+    const std::clock_t start = std::clock();
+    for (auto _ : state)
+        result = PairAligner().align(pair.picture1, pair.picture2, pair.anchor1);
+    state.counters["process_cpu_ms"] =
+        1000.0 * double(std::clock() - start) / CLOCKS_PER_SEC / double(state.iterations());
+    ReportMiss(state, pair, result, pair.anchor1);
+}
+BENCHMARK(BM_PairAlignerSlanted)->Arg(24)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Ctrl+L again at another point, with the pair aligned: the patches alone.
+void BM_RefineAtAnotherPoint(benchmark::State& state) {
+    const Pair& pair = PairOf(int(state.range(0)), true);
+    const AlignmentResult first = PairAligner().align(pair.picture1, pair.picture2, pair.anchor1);
+    const auto* current = std::get_if<PairRegistration>(&first);
+    if (!current) {
+        state.SkipWithError("refused");
+        for (auto _ : state) {
+        }
+        return;
+    }
+    const QPointF elsewhere(0.7 * pair.picture1.width(), 0.3 * pair.picture1.height());
+    AlignmentResult result;
+    const std::clock_t start = std::clock();
+    for (auto _ : state)
+        result = PairAligner().refine(pair.picture1, pair.picture2, *current, elsewhere);
+    state.counters["process_cpu_ms"] =
+        1000.0 * double(std::clock() - start) / CLOCKS_PER_SEC / double(state.iterations());
+    ReportMiss(state, pair, result, elsewhere);
+}
+BENCHMARK(BM_RefineAtAnotherPoint)->Arg(24)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_PairAligner(benchmark::State& state) {
     const Pair& pair = PairOf(int(state.range(0)));
