@@ -5,14 +5,18 @@
 // The top folder: it may include every other one.
 
 #include "picture/pictureCache.h"
+#include "system/windowActivation.h"
 
 #include <QString>
+
+#include <functional>
 
 class Dialogs;
 class FileListCommands;
 class Shell;
 class TDlg_View_2a;
 class TAboutBox;
+class QWindow;
 
 // What the main window and the About box are handed: the dialogs seam, the shell, and the other
 // windows' services. AppWindows fills it in; tests build their own with scripted dialogs and
@@ -24,6 +28,8 @@ struct AppContext {
     Dialogs& dialogs;
     // Starts other programs and opens documents; set before any window's command runs.
     Shell* shell{nullptr};
+    // Brings a window to the front with another start's activation token (tests record it).
+    std::function<bool(QWindow*, const QString&)> activateWithToken = ActivateWithToken;
     // Full path of the list store; empty until AppWindows chooses it (see ListStorePath).
     QString listStore;
     TDlg_View_2a* Dlg_View_2a{nullptr};

@@ -606,16 +606,20 @@ void TForm1::showInItsFolder(const QFileInfo& file) {
     ListFileClick();
 }
 
-void TForm1::ReceiveFiles(const QStringList& files) {
+void TForm1::ReceiveFiles(const QStringList& files, const QString& activationToken) {
+    const auto toFront = [this, &activationToken](QWidget* window) {
+        window->raise();
+        if (activationToken.isEmpty() ||
+            !m_context.activateWithToken(window->windowHandle(), activationToken))
+            window->activateWindow();
+    };
     if (QWidget* modal = QApplication::activeModalWidget()) {
-        modal->raise();
-        modal->activateWindow();
+        toFront(modal);
         return;
     }
     if (isMinimized())
         setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
-    raise();
-    activateWindow();
+    toFront(this);
     CallThroughNotify([this, files] { OpenFiles(files); });
 }
 

@@ -103,9 +103,10 @@ public:
     // viewer is closed the first is shown as if it had come alone. More than two, a missing file
     // or a folder is reported in a box and nothing else happens.
     void OpenFiles(const QStringList& files);
-    // Files handed over by another start: the window comes to the front and opens them, unless
-    // a modal window is open, which then comes to the front instead and nothing else happens.
-    void ReceiveFiles(const QStringList& files);
+    // Files handed over by another start: the window comes to the front (with that start's
+    // activation token, which Wayland asks for) and opens them, unless a modal window is open,
+    // which then comes to the front instead and nothing else happens.
+    void ReceiveFiles(const QStringList& files, const QString& activationToken = {});
     // True while the picture of the file last selected is still being decoded.
     bool PictureLoading() const { return m_pending != nullptr; }
     // That decode, for tests (holding the handle keeps the decode wanted).

@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
     const QString socketPath = RunningCopySocketPath(markerFolder, markerName);
     const MarkerOutcome marker = TakeRunningCopyMarker(markerFolder, markerName);
     if (marker == MarkerOutcome::HeldByAnotherCopy && !files.isEmpty() &&
-        HandFilesToRunningCopy(socketPath, files))
+        HandFilesToRunningCopy(socketPath, files, qEnvironmentVariable("XDG_ACTIVATION_TOKEN")))
         return 0;
     if (!ReportMarkerOutcome(marker, true, dialogs, executable))
         return 0;

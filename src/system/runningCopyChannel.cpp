@@ -11,8 +11,10 @@
 
 namespace {
 
-// Tells the channel's messages from anything else that might answer at the socket's path.
-const QString Greeting = QStringLiteral("pairview files 1");
+// Tells the channel's messages from anything else that might answer at the socket's path. The
+// second kind adds the activation token; the first is still taken.
+const QString Greeting = QStringLiteral("pairview files 2");
+const QString GreetingWithoutToken = QStringLiteral("pairview files 1");
 const char Taken = 'K';
 // A few paths fit many times over; anything larger is not from a start of this program.
 constexpr qint64 MessageLimit = 1 << 20;
@@ -35,7 +37,8 @@ long long PeerUserId(qintptr socketDescriptor) {
     return peer.uid;
 }
 
-bool HandFilesToRunningCopy(const QString& socketPath, const QStringList& files, int timeoutMs) {
+bool HandFilesToRunningCopy(const QString& socketPath, const QStringList& files,
+                            const QString& activationToken, int timeoutMs) {
     QDeadlineTimer deadline(timeoutMs);
     QLocalSocket socket;
     for (;;) {
@@ -53,7 +56,7 @@ bool HandFilesToRunningCopy(const QString& socketPath, const QStringList& files,
 
     QByteArray message;
     QDataStream out(&message, QIODevice::WriteOnly);
-    out << Greeting << files;
+    out << Greeting << files << activationToken;
     socket.write(message);
     if (!socket.waitForBytesWritten(int(qMax<qint64>(deadline.remainingTime(), 0))) &&
         socket.bytesToWrite() > 0)
@@ -110,19 +113,28 @@ void RunningCopyServer::readFiles(QLocalSocket* socket) {
     in.startTransaction();
     QString greeting;
     QStringList files;
-    in >> greeting >> files;
-    if (!in.commitTransaction()) {
-        // Incomplete so far; a greeting that cannot be ours ends the conversation.
-        if (in.status() == QDataStream::ReadCorruptData)
-            socket->abort();
+    QString activationToken;
+    in >> greeting;
+    if (in.status() == QDataStream::ReadPastEnd) {
+        in.rollbackTransaction(); // incomplete so far
         return;
     }
-    if (greeting != Greeting) {
+    // A greeting that cannot be ours ends the conversation.
+    if (in.status() != QDataStream::Ok ||
+        (greeting != Greeting && greeting != GreetingWithoutToken)) {
         socket->abort();
+        return;
+    }
+    in >> files;
+    if (greeting == Greeting)
+        in >> activationToken;
+    if (!in.commitTransaction()) {
+        if (in.status() == QDataStream::ReadCorruptData)
+            socket->abort();
         return;
     }
     socket->putChar(Taken);
     socket->flush();
     socket->disconnectFromServer();
-    emit filesHandedOver(files);
+    emit filesHandedOver(files, activationToken);
 }

@@ -14,9 +14,11 @@ class QLocalSocket;
 QString RunningCopySocketPath(const QString& markerFolder, const QString& markerName);
 
 // Hands `files` to the copy listening at `socketPath`, waiting up to `timeoutMs` for it to take
-// them (a copy that has just taken the marker may not listen yet). True when the copy confirmed.
+// them (a copy that has just taken the marker may not listen yet). The launcher's activation
+// token of this start goes with them, for the running copy to come to the front with. True when
+// the copy confirmed.
 bool HandFilesToRunningCopy(const QString& socketPath, const QStringList& files,
-                            int timeoutMs = 10000);
+                            const QString& activationToken = {}, int timeoutMs = 10000);
 
 // The running copy's end of the channel.
 class RunningCopyServer : public QObject {
@@ -31,8 +33,9 @@ public:
     QString socketPath() const;
 
 signals:
-    // Files from another start of the same user, already confirmed to that start.
-    void filesHandedOver(const QStringList& files);
+    // Files from another start of the same user, already confirmed to that start, with that
+    // start's activation token (empty when it had none).
+    void filesHandedOver(const QStringList& files, const QString& activationToken);
 
 private:
     void takeConnection();

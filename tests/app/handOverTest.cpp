@@ -270,13 +270,13 @@ TEST_F(HandOver, NoFilesPassBetweenTwoUsers) {
     const QString foreign = runtimeFolder() + "/foreign.socket";
     const pid_t stranger = RawRunningCopy(foreign, Stranger);
     ASSERT_GT(stranger, 0) << "the second user could not listen";
-    EXPECT_FALSE(HandFilesToRunningCopy(foreign, {photos() + "/a.jpg"}, 5000));
+    EXPECT_FALSE(HandFilesToRunningCopy(foreign, {photos() + "/a.jpg"}, {}, 5000));
     ::kill(stranger, SIGKILL);
     ::waitpid(stranger, nullptr, 0);
     QFile::remove(foreign);
     const pid_t own = RawRunningCopy(foreign, ::getuid());
     ASSERT_GT(own, 0);
-    EXPECT_TRUE(HandFilesToRunningCopy(foreign, {photos() + "/a.jpg"}, 5000));
+    EXPECT_TRUE(HandFilesToRunningCopy(foreign, {photos() + "/a.jpg"}, {}, 5000));
     ::waitpid(own, nullptr, 0);
 }
 

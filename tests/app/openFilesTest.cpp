@@ -7,6 +7,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QWindow>
+
+#include <vector>
 
 namespace {
 
@@ -123,23 +126,54 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"FolderAsSecond", {"a.jpg", "sub.jpg"}, "Это папка, а не файл : %1/sub.jpg"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The window a hand-over brings to the front, with the token it was given (Wayland asks for one).
+struct Activation {
+    QWindow* window;
+    QString token;
+};
+
+// Each case with and without the launcher's activation token of the later start.
 TEST_F(OpenFiles, HandedOverFilesBringTheWindowBackAndOpen) {
     const QString chosen = makeJpeg("a.jpg", 300, 200);
-    form->showMinimized();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form->isMinimized(); }));
-    form->ReceiveFiles({chosen});
-    waitForPicture();
-    EXPECT_FALSE(form->isMinimized());
-    EXPECT_EQ(form->ListFile->fileName(), chosen);
-    EXPECT_TRUE(form->Image1->isVisible());
+    std::vector<Activation> activations;
+    context.activateWithToken = [&](QWindow* window, const QString& token) {
+        activations.push_back({window, token});
+        return false; // as on X11: the window is then activated as usual
+    };
+    for (const QString& token : {QString(), QStringLiteral("launcher:token_1")}) {
+        activations.clear();
+        form->showMinimized();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return form->isMinimized(); }));
+        form->ReceiveFiles({chosen}, token);
+        waitForPicture();
+        EXPECT_FALSE(form->isMinimized());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == form.get(); }));
+        EXPECT_EQ(form->ListFile->fileName(), chosen);
+        EXPECT_TRUE(form->Image1->isVisible());
+        if (token.isEmpty()) {
+            EXPECT_TRUE(activations.empty());
+        } else {
+            ASSERT_EQ(activations.size(), 1u);
+            EXPECT_EQ(activations[0].window, form->windowHandle());
+            EXPECT_EQ(activations[0].token, token);
+        }
+    }
 }
 
 TEST_F(OpenFiles, HandedOverFilesWhileAModalWindowIsOpenOnlyRaiseIt) {
     const QString chosen = makeJpeg("a.jpg", 300, 200);
     const QString start = form->ListDir->directory();
+    std::vector<Activation> activations;
+    context.activateWithToken = [&](QWindow* window, const QString& token) {
+        activations.push_back({window, token});
+        return false;
+    };
     whileModal([&] { form->N14Click(); },
                [&](QWidget* modal) {
-                   form->ReceiveFiles({chosen, path("gone.jpg"), path("x.jpg")});
+                   form->ReceiveFiles({chosen, path("gone.jpg"), path("x.jpg")}, "t1");
+                   ASSERT_EQ(activations.size(), 1u);
+                   EXPECT_EQ(activations[0].window, modal->windowHandle());
+                   EXPECT_EQ(activations[0].token, QStringLiteral("t1"));
                    EXPECT_EQ(QApplication::activeModalWidget(), modal);
                    EXPECT_TRUE(
                        QTest::qWaitFor([&] { return QApplication::activeWindow() == modal; }));

@@ -87,7 +87,9 @@ until_true 30 asked 'wl_surface@[0-9]+\.attach\(wl_buffer@' ||
     fail "the main window was never painted"
 
 step "a start with two files hands them to the running copy"
-"${pairview[@]}" a.jpg b.jpg >"$work/handover.log" 2>&1 &
+# With a launcher's activation token, which the running copy raises itself with (weston 10 does
+# not speak the activation protocol, so this shows only that the token does no harm there).
+env XDG_ACTIVATION_TOKEN=launcher-token-1 "${pairview[@]}" a.jpg b.jpg >"$work/handover.log" 2>&1 &
 handover=$!
 pids+=("$handover")
 wait_status "$handover"
