@@ -18,6 +18,14 @@
 #include <libwmf/ipa.h>
 #include <libwmf/svg.h>
 
+// The EMF converter looks up each font of a text record with fontconfig and then calls FcFini,
+// which tears fontconfig down for the whole process while Qt still holds its configuration and
+// caches: Qt's next font lookup, or the converter's next text record, then aborts in fontconfig
+// or reads freed memory. This definition in the program takes the place of fontconfig's for
+// every library the program loads, so the call does nothing; fontconfig's memory is let go when
+// the process ends, as it is when nobody calls FcFini.
+extern "C" void FcFini(void) {}
+
 namespace {
 
 constexpr double kScreenDpi = 96.0;

@@ -6,9 +6,13 @@
 #include "util/errors.h"
 
 #include <QFile>
+#include <QFontDatabase>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QtEndian>
 
+#include <dlfcn.h>
+#include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -414,6 +418,33 @@ TEST(EmfTest, EmptyFrameFallsBackToTheDeviceBounds) {
     const QImage image = RenderEmf(TwoColourEmf(QRect()));
     ASSERT_EQ(image.size(), QSize(200, 100));
     EXPECT_TRUE(HasColours(image, {{150, 80, kBlue}}));
+}
+
+// The EMF converter looks fonts up with fontconfig and then calls FcFini, tearing fontconfig
+// down for the whole process while Qt keeps using it: Qt's next lookup aborts or reads freed
+// memory. A library's call goes to whatever FcFini the process finds first, as dlsym finds it.
+TEST(EmfTest, ALibraryThatEndsFontconfigLeavesItToTheRestOfTheProgram) {
+    ASSERT_TRUE(FcInit());
+    // A mark on the configuration in use: a configuration made anew would not carry it, even
+    // at the same address.
+    ASSERT_TRUE(FcConfigSetRescanInterval(nullptr, 4321));
+    const QStringList families = QFontDatabase::families();
+    using Fini = void (*)();
+    const auto fini = reinterpret_cast<Fini>(dlsym(RTLD_DEFAULT, "FcFini"));
+    ASSERT_NE(fini, nullptr);
+    fini();
+    EXPECT_EQ(FcConfigGetRescanInterval(nullptr), 4321);
+    EXPECT_EQ(QFontDatabase::families(), families);
+    // Qt looks up fonts it has not used yet.
+    QImage image(200, 50, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    for (const char* family : {"serif", "monospace", "MS Sans Serif"}) {
+        painter.setFont(QFont(QString::fromLatin1(family), 17));
+        painter.drawText(5, 30, QStringLiteral("Проба"));
+    }
+    painter.end();
+    EXPECT_EQ(RenderEmf(TwoColourEmf()).size(), QSize(200, 100));
 }
 
 TEST(EmfTest, DamagedFilesAreRefused) {
