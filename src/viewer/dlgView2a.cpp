@@ -17,6 +17,7 @@
 #include "util/textUtils.h"
 #include "viewer/comparisonView.h"
 #include "viewer/paneWidgets.h"
+#include "viewer/photoInfoPanel.h"
 #include "viewer/registrationStatus.h"
 #include "viewer/viewerPane.h"
 #include "widgets/classicLook.h"
@@ -149,6 +150,9 @@ TDlg_View_2a::TDlg_View_2a(Dialogs& dialogs, QWidget* parent)
     auto* statusLayout = new QHBoxLayout(Panel_status);
     statusLayout->setContentsMargins(4, 0, 4, 0);
     statusLayout->addWidget(Label_align, 1);
+    Panel_info = new PhotoInfoPanel(this);
+    Panel_info->setObjectName(QStringLiteral("Panel_info"));
+    Panel_info->hide();
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -156,6 +160,7 @@ TDlg_View_2a::TDlg_View_2a(Dialogs& dialogs, QWidget* parent)
     buildMenu();
     layout->setMenuBar(MainMenu1);
     layout->addWidget(Panel3, 1);
+    layout->addWidget(Panel_info);
     layout->addWidget(Panel_status);
     layout->addWidget(Panel1);
 
@@ -359,6 +364,13 @@ void TDlg_View_2a::buildMenu() {
     AlignAutomatically =
         command(compare, QStringLiteral("Выровнять автоматически"), "AlignAutomatically",
                 QKeySequence(Qt::CTRL | Qt::Key_L), &TDlg_View_2a::AlignClick);
+    named(compare->addSeparator(), "PhotoInfoSeparator");
+    ComparePhotoInfo =
+        named(compare->addAction(QStringLiteral("Сведения о снимках")), "ComparePhotoInfo");
+    ComparePhotoInfo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_K));
+    ComparePhotoInfo->setCheckable(true);
+    connect(ComparePhotoInfo, &QAction::toggled, this,
+            [this](bool on) { Panel_info->setVisible(on); });
 }
 
 void TDlg_View_2a::bindPane(ViewerPane* pane, int number) {
@@ -503,6 +515,8 @@ bool TDlg_View_2a::ShowPair(QString file1, QString file2) {
         ReleaseSpareBuffers();
         m_pane1->setPicture(std::move(picture1), source1);
         m_pane2->setPicture(std::move(picture2), source2);
+        Panel_info->setPicture(1, file1, Image1->picture().size());
+        Panel_info->setPicture(2, file2, Image2->picture().size());
         FitOverlay(1);
         FitOverlay(2);
         m_pane1->setFrameSize(PaneState::InitialFrameSize);
@@ -529,6 +543,7 @@ bool TDlg_View_2a::ShowPair(QString file1, QString file2) {
     StopAligning();
     m_pane1->releasePicture();
     m_pane2->releasePicture();
+    Panel_info->clear();
     // The pair's buffers would be kept for a next picture of their size, but the main window
     // rarely shows one that large again soon; it would hold them for as long as it runs.
     ReleaseSpareBuffers();
@@ -838,6 +853,7 @@ void TDlg_View_2a::LoadIntoPane(ViewerPane& pane, const QString& path) {
     pane.state().fileName = path;
     const PictureHandle source = pictures().request(path, ScreenColourDepth());
     pane.setPicture(WaitForPicture(source), source);
+    Panel_info->setPicture(&pane == m_pane1 ? 1 : 2, path, pane.picture->picture().size());
     pane.showFileName(path);
     pane.fitOverlay();
     pane.resetReadout();

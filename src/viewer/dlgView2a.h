@@ -17,6 +17,7 @@
 class AlignmentTask;
 class Dialogs;
 class FileListCommands;
+class PhotoInfoPanel;
 class PictureCache;
 class FrameRect;
 class PaneOverlay;
@@ -265,6 +266,10 @@ public:
     QAction* DifferenceGain16;
     QAction* AlignAutomatically;
     QAction* CompareGeometryOfOne;
+    // "Сведения о снимках": shows Panel_info.
+    QAction* ComparePhotoInfo;
+    // What the camera recorded about both photos, below the panes.
+    PhotoInfoPanel* Panel_info;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -92,7 +92,8 @@ TEST_F(CompareTest, MenuComesAfterZoomWithThreeExclusiveModes) {
                    QStringLiteral("Мерцание|Ctrl+B"), QStringLiteral("Частота мерцания...|"),
                    QStringLiteral("Разность|Ctrl+D"), QStringLiteral("x1|"), QStringLiteral("x4|"),
                    QStringLiteral("x16|"), QStringLiteral("Второе в геометрии первого|Ctrl+G"),
-                   QStringLiteral("Выровнять автоматически|Ctrl+L")}));
+                   QStringLiteral("Выровнять автоматически|Ctrl+L"),
+                   QStringLiteral("Сведения о снимках|Ctrl+K")}));
     EXPECT_TRUE(m_view.DifferenceGain4->isChecked());
 
     showPair(m_file1, m_file2, [&] {
@@ -120,7 +121,7 @@ TEST_F(CompareTest, MenuComesAfterZoomWithThreeExclusiveModes) {
     });
     // A new pair opens with every mode off.
     showPair(m_file1, m_file2, [&] {
-        EXPECT_EQ(m_view.CompareMenu->menu()->actions().size(), 12);
+        EXPECT_EQ(m_view.CompareMenu->menu()->actions().size(), 14);
         for (QAction* mode : {m_view.CompareFlip, m_view.CompareBlink, m_view.CompareDifference})
             EXPECT_FALSE(mode->isChecked()) << mode->text().toStdString();
         EXPECT_EQ(m_view.GroupBox1->title(), QStringLiteral("1."));
