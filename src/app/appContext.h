@@ -32,6 +32,9 @@ struct AppContext {
     std::function<bool(QWindow*, const QString&)> activateWithToken = ActivateWithToken;
     // Full path of the list store; empty until AppWindows chooses it (see ListStorePath).
     QString listStore;
+    // The user's settings file that the windows remember their choices in (UserSettingsPath);
+    // empty: nothing is remembered from one run to the next.
+    QString settingsPath;
     TDlg_View_2a* Dlg_View_2a{nullptr};
     FileListCommands* fileList{nullptr};
     TAboutBox* AboutBox{nullptr};

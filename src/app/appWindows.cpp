@@ -2,9 +2,12 @@
 
 #include "app/appContext.h"
 #include "app/listStorePath.h"
+#include "system/userSettings.h"
 #include "util/programDir.h"
 
 AppWindows::AppWindows(AppContext& context) {
+    if (context.settingsPath.isEmpty())
+        context.settingsPath = UserSettingsPath();
     m_form1 = std::make_unique<TForm1>(context);
     // The main window has just set ProgramDir.
     if (context.listStore.isEmpty())

@@ -9,6 +9,7 @@
 #include "picture/photoInfoReader.h"
 #include "picture/photoInfoText.h"
 #include "picture/pictureErrors.h"
+#include "picture/pictureFormats.h"
 #include "picture/pictureLoader.h"
 #include "system/folderListing.h"
 #include "system/shell.h"
@@ -35,11 +36,13 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
+#include <QSettings>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -53,6 +56,12 @@ using ClassicLook::Silver;
 
 // Neither side of a splitter can be dragged smaller than this.
 constexpr int kMinimumPane = 30;
+
+const QString kShowAllPicturesKey = QStringLiteral("FileList/ShowAllPictures");
+
+// A changed file is read once it has stayed the same this long: a copy in progress is not
+// decoded over and over, and the change still shows well within a second.
+constexpr int kRecheckDelayMs = 150;
 
 BevelPanel* MakePanel(const QString& name, Bevel outer, Bevel inner, QWidget* parent) {
     auto* panel = new BevelPanel(parent);
@@ -96,6 +105,8 @@ TForm1::TForm1(AppContext& context, QWidget* parent)
     setFont(ClassicLook::WindowFont());
     createControls();
     createMenus();
+    if (ShowAllPictures->isChecked())
+        applyListMasks();
 
     resize(575, 437);
     if (const QScreen* screen = this->screen())
@@ -216,6 +227,15 @@ void TForm1::createControls() {
     m_busyCursor = new DelayedBusyCursor(this);
     connect(&m_pendingWatch, &QFutureWatcherBase::finished, this,
             [this] { CallThroughNotify([this] { showPendingPicture(); }); });
+    m_fileWatch = new QFileSystemWatcher(this);
+    m_recheckSoon = new QTimer(this);
+    m_recheckSoon->setSingleShot(true);
+    m_recheckSoon->setInterval(kRecheckDelayMs);
+    connect(m_fileWatch, &QFileSystemWatcher::fileChanged, this, [this] {
+        if (!m_recheckSoon->isActive())
+            m_recheckSoon->start();
+    });
+    connect(m_recheckSoon, &QTimer::timeout, this, &TForm1::checkFollowedFile);
     connect(&m_infoWatch, &QFutureWatcherBase::finished, this, [this] {
         const QFuture<PhotoInfo> read = m_infoWatch.future();
         if (read.isValid() && read.isResultReadyAt(0))
@@ -235,6 +255,7 @@ void TForm1::createControls() {
         ListFile->setDirectory(folder);
     });
     connect(ListFile, &FileList::userChanged, this, &TForm1::ListFileClick);
+    connect(ListFile, &FileList::folderChanged, this, &TForm1::checkFollowedFile);
     connect(CheckBox1, &QCheckBox::toggled, this, &TForm1::CheckBox1Click);
     connect(CheckBox2, &QCheckBox::toggled, this, &TForm1::CheckBox2Click);
     connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
@@ -261,6 +282,15 @@ void TForm1::createMenus() {
     FileMenu->addSeparator();
     FileMenu->addAction(N2);
     FileMenu->addAction(mspaintexe2);
+    FileMenu->addSeparator();
+    ShowAllPictures = MakeAction(QStringLiteral("ShowAllPictures"),
+                                 QStringLiteral("Показывать все изображения"), this);
+    ShowAllPictures->setCheckable(true);
+    if (!m_context.settingsPath.isEmpty()) {
+        const QSettings settings(m_context.settingsPath, QSettings::IniFormat);
+        ShowAllPictures->setChecked(settings.value(kShowAllPicturesKey, false).toBool());
+    }
+    FileMenu->addAction(ShowAllPictures);
 
     ListMenu = MainMenu1->addMenu(QStringLiteral("Список файлов"));
     ListMenu->setObjectName(QStringLiteral("ListMenu"));
@@ -289,6 +319,8 @@ void TForm1::createMenus() {
     PopupMenu1->addSeparator();
     PopupMenu1->addAction(iview32exe1);
     PopupMenu1->addAction(mspaintexe1);
+    PopupMenu1->addSeparator();
+    PopupMenu1->addAction(ShowAllPictures);
 
     ListFile->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(ListFile, &QWidget::customContextMenuRequested, this, &TForm1::showPopupMenu);
@@ -302,6 +334,22 @@ void TForm1::createMenus() {
     BindCommand(N10, this, &TForm1::N10Click);
     BindCommand(N13, this, &TForm1::N13Click);
     BindCommand(N14, this, &TForm1::N14Click);
+    BindCommand(ShowAllPictures, this, &TForm1::ShowAllPicturesClick);
+}
+
+void TForm1::applyListMasks() {
+    ListFile->setMasks(ShowAllPictures->isChecked() ? PictureNamePatterns()
+                                                    : QStringList{QStringLiteral("*.jpg")});
+}
+
+void TForm1::ShowAllPicturesClick() {
+    applyListMasks();
+    if (m_context.settingsPath.isEmpty())
+        return;
+    // A settings file that cannot be written loses the choice at the end of the run, nothing
+    // more: not worth a box.
+    QSettings settings(m_context.settingsPath, QSettings::IniFormat);
+    settings.setValue(kShowAllPicturesKey, ShowAllPictures->isChecked());
 }
 
 void TForm1::showPopupMenu(const QPoint& viewportPos) {
@@ -364,8 +412,10 @@ void TForm1::showFile(const QString& file) {
     Image1->clearPicture();
     m_shown.reset();
     showPictureStatus();
-    if (file.isEmpty() || !IsRegularFilePath(file))
+    if (file.isEmpty() || !IsRegularFilePath(file)) {
+        followFile(QString());
         return;
+    }
     const int row = ListFile->currentRow();
     if (row >= 0 && m_lastRow >= 0 && row != m_lastRow)
         m_direction = row > m_lastRow ? 1 : -1;
@@ -374,6 +424,8 @@ void TForm1::showFile(const QString& file) {
     m_context.pictures.dropAhead({file});
     m_pending = m_context.pictures.request(file, ScreenColourDepth());
     m_pendingScroll = QPoint(h, v);
+    followFile(file);
+    m_followedStamp = m_pending->stamp();
     if (m_pending->isFinished()) {
         showPendingPicture();
         return;
@@ -384,6 +436,7 @@ void TForm1::showFile(const QString& file) {
 
 void TForm1::stopPendingPicture() {
     m_pendingWatch.setFuture(QFuture<PictureResult>());
+    m_pendingIsReload = false;
     m_busyCursor->stop();
     // Nobody else wanting it, its decode stops at the next band of rows.
     m_pending.reset();
@@ -394,19 +447,83 @@ void TForm1::showPendingPicture() {
         return;
     const PictureHandle handle = m_pending;
     const QPoint scroll = m_pendingScroll;
+    const bool reload = m_pendingIsReload;
     stopPendingPicture();
-    Image1->setPicture(handle->picture()); // a load error ends here, the picture hidden
+    QImage picture;
+    if (reload) {
+        try {
+            picture = handle->picture();
+        } catch (const PairviewError&) {
+            // Hidden, as a file that is gone would be; its next change is read again.
+            Image1->hide();
+            Image1->clearPicture();
+            m_shown.reset();
+            showPictureStatus();
+            return;
+        }
+    } else {
+        picture = handle->picture(); // a load error ends here, the picture hidden
+    }
+    Image1->setPicture(picture);
     m_shown = handle;
     Image1->show();
     if (m_infoPath != handle->path() || !(m_infoStamp == handle->stamp()))
         readPhotoInfo(handle->path(), handle->stamp());
     showPictureStatus();
-    if (CheckBox3->isChecked()) {
+    if (CheckBox3->isChecked() || reload) {
         ScrollBox1->setHorzPosition(scroll.x());
         ScrollBox1->setVertPosition(scroll.y());
     }
     // After the picture is painted and the keys waiting are handled.
     QTimer::singleShot(0, this, &TForm1::decodeNeighbours);
+}
+
+void TForm1::followFile(const QString& file) {
+    m_recheckSoon->stop();
+    m_changedStamp = FileStamp();
+    if (file != m_followed || m_fileWatch->files().isEmpty()) {
+        const QStringList watched = m_fileWatch->files();
+        if (!watched.isEmpty())
+            m_fileWatch->removePaths(watched);
+        if (!file.isEmpty())
+            WatchPath(*m_fileWatch, file);
+    }
+    m_followed = file;
+}
+
+void TForm1::checkFollowedFile() {
+    if (m_followed.isEmpty())
+        return;
+    const FileStamp now = FileStamp::Of(m_followed);
+    // A file that is gone leaves its picture on view, as a file gone from the list does.
+    if (now.size < 0 || now == m_followedStamp)
+        return;
+    if (!(now == m_changedStamp)) {
+        m_changedStamp = now;
+        m_recheckSoon->start();
+        return;
+    }
+    reloadFollowedFile();
+}
+
+void TForm1::reloadFollowedFile() {
+    QPoint scroll;
+    if (m_pending)
+        scroll = m_pendingScroll;
+    else if (!Image1->isHidden())
+        scroll = QPoint(ScrollBox1->horzPosition(), ScrollBox1->vertPosition());
+    const QString file = m_followed;
+    stopPendingPicture();
+    m_pending = m_context.pictures.request(file, ScreenColourDepth());
+    m_pendingScroll = scroll;
+    m_pendingIsReload = true;
+    // Replaced by another file of the same name, it is watched anew.
+    followFile(file);
+    m_followedStamp = m_pending->stamp();
+    if (m_pending->isFinished())
+        showPendingPicture();
+    else
+        m_pendingWatch.setFuture(m_pending->future());
 }
 
 void TForm1::WaitForPicture() {

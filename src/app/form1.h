@@ -21,6 +21,7 @@ class PictureControl;
 class QAction;
 class QCheckBox;
 class QFileInfo;
+class QFileSystemWatcher;
 class QGroupBox;
 class QLabel;
 class QMenu;
@@ -68,8 +69,11 @@ public:
     QAction* N7;          // "Смотреть два файла синхронно", F3
     QAction* N2;          // i_view32.exe, F6
     QAction* mspaintexe2; // mspaint.exe, F7
-    QAction* N10;         // the list of remembered files, Ctrl+F1
-    QAction* N14;         // "?": the About box
+    // "Показывать все изображения": the file list shows every kind the loader opens, not only
+    // "*.jpg"; remembered in the user's settings.
+    QAction* ShowAllPictures;
+    QAction* N10; // the list of remembered files, Ctrl+F1
+    QAction* N14; // "?": the About box
     QMenu* PopupMenu1;
     QAction* N5;          // "Смотреть два файла синхронно"
     QAction* N13;         // insert the current file into the list, Ctrl+I in the file list
@@ -128,6 +132,8 @@ private:
     void createControls();
     void createMenus();
     void showPopupMenu(const QPoint& viewportPos);
+    void ShowAllPicturesClick();
+    void applyListMasks();
     // Shows `file` in Image1 the way a click on its entry does; an empty or missing file leaves
     // the picture hidden.
     void showFile(const QString& file);
@@ -135,6 +141,10 @@ private:
     void showInItsFolder(const QFileInfo& file);
     void showPendingPicture();
     void stopPendingPicture();
+    // The file shown is watched: changed on disk, it is shown again in place.
+    void followFile(const QString& file);
+    void checkFollowedFile();
+    void reloadFollowedFile();
     void decodeNeighbours();
     // The status bar for the picture shown, or empty when none is; the date taken follows once
     // the file's metadata is read.
@@ -148,6 +158,18 @@ private:
     QPoint m_pendingScroll;
     PictureHandle m_shown;
     QFutureWatcher<PictureResult> m_pendingWatch;
+    // The decode under way shows a file again after it changed: it keeps the position and the
+    // old picture until it is done, and a file that cannot be read now is not reported (it is
+    // most likely still being written).
+    bool m_pendingIsReload{false};
+
+    // The file last chosen to be shown, as it was when its decode started, and a change seen in
+    // it that waits to be read until the file stays the same for a moment.
+    QString m_followed;
+    FileStamp m_followedStamp;
+    FileStamp m_changedStamp;
+    QFileSystemWatcher* m_fileWatch;
+    QTimer* m_recheckSoon;
     DelayedBusyCursor* m_busyCursor;
     // The row last shown, so the look-ahead goes the way the user is going first.
     int m_lastRow{-1};

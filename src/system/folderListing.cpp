@@ -3,6 +3,8 @@
 #include "util/nativeNames.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileSystemWatcher>
 #include <QRegularExpression>
 #include <QStorageInfo>
 
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,19 +22,30 @@ namespace {
 
 enum class EntryKind { File, Folder };
 
+// Any of the masks, matched without regard to case; no mask matches every name.
+QRegularExpression MaskPattern(const QStringList& masks) {
+    QStringList alternatives;
+    for (const QString& mask : masks)
+        alternatives << QStringLiteral("(?:%1)").arg(
+            QRegularExpression::wildcardToRegularExpression(mask.isEmpty() ? QStringLiteral("*")
+                                                                           : mask));
+    if (alternatives.isEmpty())
+        alternatives << QRegularExpression::wildcardToRegularExpression(QStringLiteral("*"));
+    return QRegularExpression(alternatives.join(QLatin1Char('|')),
+                              QRegularExpression::CaseInsensitiveOption);
+}
+
 // The visible entries of one kind, read by their bytes: QDir would show a name that is not
 // UTF-8 under another name, or not at all. Links count as what they lead to; dangling ones,
 // pipes, devices and sockets as nothing.
-QStringList ListEntries(const QString& folder, EntryKind kind, const QString& mask) {
-    // Each name beside the text it shows, which it is sorted by.
-    std::vector<std::pair<QString, QString>> found;
+QList<FolderFile> ListEntries(const QString& folder, EntryKind kind, const QStringList& masks) {
+    // Each entry beside the text it shows, which it is sorted by.
+    std::vector<std::pair<QString, FolderFile>> found;
     DIR* dir = ::opendir(NativeName(folder).constData());
     if (!dir)
         return {};
     const int dirFd = ::dirfd(dir);
-    const QRegularExpression pattern(QRegularExpression::wildcardToRegularExpression(
-                                         mask.isEmpty() ? QStringLiteral("*") : mask),
-                                     QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpression pattern = MaskPattern(masks);
     while (const dirent* entry = ::readdir(dir)) {
         if (entry->d_name[0] == '.')
             continue; // hidden, and "." and ".."
@@ -46,28 +60,53 @@ QStringList ListEntries(const QString& folder, EntryKind kind, const QString& ma
         QString shown = ShownName(name);
         if (kind == EntryKind::File && !pattern.match(shown).hasMatch())
             continue;
-        found.emplace_back(std::move(shown), name);
+        found.emplace_back(std::move(shown),
+                           FolderFile{name, quint64(info.st_dev), quint64(info.st_ino)});
     }
     ::closedir(dir);
     std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
         const int order = a.first.compare(b.first, Qt::CaseInsensitive);
-        return order != 0 ? order < 0 : a.second < b.second;
+        return order != 0 ? order < 0 : a.second.name < b.second.name;
     });
-    QStringList names;
-    names.reserve(qsizetype(found.size()));
+    QList<FolderFile> files;
+    files.reserve(qsizetype(found.size()));
     for (auto& entry : found)
-        names << std::move(entry.second);
+        files << std::move(entry.second);
+    return files;
+}
+
+QStringList NamesOf(const QList<FolderFile>& files) {
+    QStringList names;
+    names.reserve(files.size());
+    for (const FolderFile& file : files)
+        names << file.name;
     return names;
 }
 
 } // namespace
 
 QStringList ListFolderFiles(const QString& folder, const QString& mask) {
-    return ListEntries(folder, EntryKind::File, mask);
+    return NamesOf(ListEntries(folder, EntryKind::File, {mask}));
+}
+
+QList<FolderFile> ListFolderEntries(const QString& folder, const QStringList& masks) {
+    return ListEntries(folder, EntryKind::File, masks);
 }
 
 QStringList ListSubfolders(const QString& folder) {
-    return ListEntries(folder, EntryKind::Folder, QString());
+    return NamesOf(ListEntries(folder, EntryKind::Folder, {}));
+}
+
+bool WatchPath(QFileSystemWatcher& watcher, const QString& path) {
+    const QByteArray native = NativeName(path);
+    if (QFile::encodeName(path) == native)
+        return watcher.addPath(path);
+    const int descriptor = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (descriptor < 0)
+        return false;
+    const bool added = watcher.addPath(QStringLiteral("/proc/self/fd/%1").arg(descriptor));
+    ::close(descriptor);
+    return added;
 }
 
 QString JoinPath(const QString& folder, const QString& name) {

@@ -3,12 +3,36 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QtGlobal>
 
 // What the browsing controls show of a folder.
 
 // Names of the ordinary files of `folder` (no folders, no hidden files, no devices, sockets or
 // pipes) that match `mask` without regard to case, sorted by name without regard to case.
 QStringList ListFolderFiles(const QString& folder, const QString& mask);
+
+// A file of a folder's listing: its name, and what the system knows it by whatever its name,
+// so that a file renamed between two listings is found again.
+struct FolderFile {
+    QString name;
+    quint64 device{0};
+    quint64 inode{0};
+
+    bool sameFileAs(const FolderFile& other) const {
+        return inode != 0 && device == other.device && inode == other.inode;
+    }
+};
+
+// The files ListFolderFiles gives, with their identity, matching any of `masks` (all files
+// when there is none), in the same order.
+QList<FolderFile> ListFolderEntries(const QString& folder, const QStringList& masks);
+
+class QFileSystemWatcher;
+
+// Adds a file or folder to the watcher. The watcher takes names as UTF-8 only, so a name
+// written by another system is watched through a descriptor of it instead, which the watch
+// outlives. False when it cannot be watched (it is gone, or the system has no more watches).
+bool WatchPath(QFileSystemWatcher& watcher, const QString& path);
 
 // Names of the sub-folders of `folder`, hidden ones left out, sorted by name without regard to
 // case.

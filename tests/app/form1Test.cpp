@@ -396,6 +396,7 @@ TEST_F(MainWindow, MenusCarryTheirNamesCaptionsAndKeys) {
         {"N13", "Вставить этот файл в список файлов", "Ctrl+I"},
         {"iview32exe1", "Открыть файл в  программе  i_view32.exe", ""},
         {"mspaintexe1", "Открыть файл в программе mspaint.exe", ""},
+        {"ShowAllPictures", "Показывать все изображения", ""},
     };
     for (const Item& item : items) {
         const auto* action = form->findChild<QAction*>(item.name);
@@ -406,7 +407,8 @@ TEST_F(MainWindow, MenusCarryTheirNamesCaptionsAndKeys) {
     QStringList popup;
     for (const QAction* action : form->PopupMenu1->actions())
         popup << (action->isSeparator() ? "-" : action->objectName());
-    EXPECT_EQ(popup, QStringList({"N5", "-", "N13", "-", "iview32exe1", "mspaintexe1"}));
+    EXPECT_EQ(popup, QStringList({"N5", "-", "N13", "-", "iview32exe1", "mspaintexe1", "-",
+                                  "ShowAllPictures"}));
     EXPECT_EQ(form->MainMenu1->actions().last(), form->N14) << "an item of the bar itself";
 }
 
