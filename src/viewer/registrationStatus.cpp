@@ -25,9 +25,10 @@ QString RegistrationStatus(const PairRegistration& registration, QPointF underFr
     const QString scale = SignificantText(registration.localScale(underFrame1), 4);
     if (registration.source() == PairRegistration::Source::Manual)
         return lead + QStringLiteral("точки под рамками, масштаб ") + scale;
-    QString text = lead + QStringLiteral("масштаб ") + scale + QStringLiteral(", ") +
-                   TurnText(registration.localRotationDegrees(underFrame1));
-    if (registration.kind() == PairRegistration::Kind::Perspective)
-        text += QStringLiteral(", с перспективой");
-    return text;
+    // Worded as the aligner words what it found.
+    const QString perspective = registration.kind() == PairRegistration::Kind::Perspective
+                                    ? QStringLiteral("перспектива, ")
+                                    : QString();
+    return lead + perspective + QStringLiteral("масштаб ") + scale + QStringLiteral(", ") +
+           TurnText(registration.localRotationDegrees(underFrame1));
 }

@@ -55,8 +55,8 @@ INSTANTIATE_TEST_SUITE_P(
             Found(QTransform(1, 0, 0.0001, 0, 1, 0, 0, 0, 1), PairRegistration::Kind::Perspective),
             // At (100, 100), w = 1,01: 0,9852 by the area, turned 0,28° back.
             true,
-            "Выравнивание изменено вручную: масштаб 0,9852, поворот 0,3° против "
-            "часовой стрелки, с перспективой"}),
+            "Выравнивание изменено вручную: перспектива, масштаб 0,9852, поворот 0,3° против "
+            "часовой стрелки"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TurnText, DirectionInWordsAndNoNegativeZero) {
