@@ -9,68 +9,135 @@
 
 namespace {
 
-// Sample positions are rounded to 1/256 of a pixel: finer than the blend can tell, and a
-// position a rounding error off a pixel centre (a registration derived from zoomed pane places)
-// still reads that pixel exactly.
-constexpr double Subpixels = 256.0;
+// Sample positions run in fixed point, 2^32 to the pixel: exact for whole and half pixels, and
+// a row of any width adds up to far less than the 1/256 of a pixel they are rounded to.
+constexpr double FixedOne = 4294967296.0;
+constexpr int SubpixelShift = 24; // 2^32 / 2^24 = 256 steps to the pixel
 
 // Behind this, the projection's w is taken as the horizon: nothing maps there.
 constexpr double SmallestW = 1e-12;
 
-template <bool Projective>
-void WarpRows(const QImage& source, const QTransform& t, const QRect& area, QImage& target) {
+// Along a row, a projective map is followed exactly at the ends of spans this long and linearly
+// in between, so that the division is made once a span rather than once a pixel. For the change
+// of viewpoint of a photo the error is far below 1/256 of a pixel; near the horizon, where it is
+// not, the span is followed pixel by pixel.
+constexpr int ProjectiveSpan = 16;
+// The most a span's middle may lie off the straight line between its ends, in pixels of the
+// source: over a short span u/w bends nearly as a parabola does, most in the middle.
+constexpr double MostBend = 1.0 / 1024;
+
+struct Source {
+    const quint32* pixels;
+    qsizetype stride;
+    int width;
+    int height;
     // Qt keeps the unused byte of RGB32 at 0xFF, but a decoder writing rows straight into the
     // picture need not: covered pixels of an opaque picture are made opaque here.
-    const quint32 opaque = source.hasAlphaChannel() ? 0u : 0xFF000000u;
-    const int width = source.width();
-    const int height = source.height();
-    const auto* pixels = reinterpret_cast<const quint32*>(source.constBits());
-    const qsizetype stride = source.bytesPerLine() / 4;
+    quint32 opaque;
+};
+
+// One pixel at the fixed-point position (gx, gy), counted from pixel centres; 0 outside.
+Q_ALWAYS_INLINE quint32 Sample(const Source& source, qint64 gx, qint64 gy) {
+    // Covered while the position, counted from the pixel edges, lies inside the picture.
+    constexpr qint64 Half = qint64(1) << 31;
+    if (quint64(gx + Half) >= quint64(source.width) << 32 ||
+        quint64(gy + Half) >= quint64(source.height) << 32)
+        return 0;
+    // Rounded to 1/256 of a pixel: a position a rounding error off a pixel centre (a
+    // registration derived from zoomed pane places) still reads that pixel exactly.
+    constexpr qint64 Round = qint64(1) << (SubpixelShift - 1);
+    const qint64 qx = (gx + Round) >> SubpixelShift;
+    const qint64 qy = (gy + Round) >> SubpixelShift;
+    const int ix = int(qx >> 8);
+    const int iy = int(qy >> 8);
+    const quint32 wx = quint32(qx & 255);
+    const quint32 wy = quint32(qy & 255);
+#ifdef __SSE2__
+    if (ix >= 0 && ix + 1 < source.width && iy >= 0 && iy + 1 < source.height) {
+        const quint32* upper = source.pixels + iy * source.stride;
+        return BilinearNeighbours(upper, upper + source.stride, ix, wx, wy) | source.opaque;
+    }
+#endif
+    // At the edges the outermost pixels stand in for their missing neighbours.
+    const quint32* upper = source.pixels + std::max(iy, 0) * source.stride;
+    const quint32* lower = source.pixels + std::min(iy + 1, source.height - 1) * source.stride;
+    return BilinearPixel(upper, lower, std::max(ix, 0), std::min(ix + 1, source.width - 1), wx,
+                         wy) |
+           source.opaque;
+}
+
+// A position in fixed point, counted from pixel centres; far outside when not finite.
+inline qint64 Fixed(double edgeCoordinate) {
+    const double value = (edgeCoordinate - 0.5) * FixedOne;
+    // Far outside any picture, and far enough from the ends of qint64 that a row of steps
+    // added to it cannot overflow.
+    constexpr double Far = 1.0e18;
+    return std::isfinite(value) ? qint64(std::clamp(value, -Far, Far)) : qint64(Far);
+}
+
+// Pixels `first` to `end` of one row, whose source positions at the two ends are given, in
+// steps of the same size.
+inline void LinearRun(const Source& source, QPointF from, QPointF to, int count, quint32* out) {
+    qint64 gx = Fixed(from.x());
+    qint64 gy = Fixed(from.y());
+    if (count == 0)
+        return;
+    const qint64 dx = count > 1 ? (Fixed(to.x()) - gx) / (count - 1) : 0;
+    const qint64 dy = count > 1 ? (Fixed(to.y()) - gy) / (count - 1) : 0;
+    for (int i = 0; i < count; ++i, gx += dx, gy += dy)
+        out[i] = Sample(source, gx, gy);
+}
+
+void WarpRows(const Source& source, const QTransform& t, const QRect& area, QImage& target) {
+    const bool projective = t.type() == QTransform::TxProject;
+    const int width = area.width();
     for (int row = 0; row < area.height(); ++row) {
         auto* out = reinterpret_cast<quint32*>(target.scanLine(row));
-        const double x0 = area.left() + 0.5;
         const double y = area.top() + row + 0.5;
-        const double u0 = t.m11() * x0 + t.m21() * y + t.m31();
-        const double v0 = t.m12() * x0 + t.m22() * y + t.m32();
-        const double w0 = Projective ? t.m13() * x0 + t.m23() * y + t.m33() : 1.0;
-        for (int column = 0; column < area.width(); ++column) {
-            double sx = u0 + column * t.m11();
-            double sy = v0 + column * t.m12();
-            if (Projective) {
-                const double w = w0 + column * t.m13();
-                if (!(w > SmallestW)) {
-                    out[column] = 0;
+        auto at = [&](int column) {
+            const double x = area.left() + column + 0.5;
+            return QPointF(t.m11() * x + t.m21() * y + t.m31(),
+                           t.m12() * x + t.m22() * y + t.m32());
+        };
+        if (!projective) {
+            // Exact steps: the increments of an affine map are its matrix entries.
+            const qint64 gx0 = Fixed(at(0).x()), gy0 = Fixed(at(0).y());
+            const qint64 dx = qint64(std::llround(t.m11() * FixedOne));
+            const qint64 dy = qint64(std::llround(t.m12() * FixedOne));
+            const bool exactSteps = std::abs(t.m11()) < 1e4 && std::abs(t.m12()) < 1e4;
+            if (exactSteps) {
+                qint64 gx = gx0, gy = gy0;
+                for (int column = 0; column < width; ++column, gx += dx, gy += dy)
+                    out[column] = Sample(source, gx, gy);
+                continue;
+            }
+        }
+        for (int first = 0; first < width; first += ProjectiveSpan) {
+            const int count = std::min(ProjectiveSpan, width - first);
+            auto exact = [&](int column) {
+                const double x = area.left() + column + 0.5;
+                const double w = t.m13() * x + t.m23() * y + t.m33();
+                const QPointF uv = at(column);
+                return w > SmallestW ? uv / w : QPointF(qQNaN(), qQNaN());
+            };
+            const QPointF from = exact(first);
+            const QPointF to = exact(first + count - 1);
+            if (std::isfinite(from.x()) && std::isfinite(to.x())) {
+                const int middle = (count - 1) / 2;
+                const QPointF straight =
+                    from + (to - from) * (double(middle) / std::max(count - 1, 1));
+                const QPointF bent = exact(first + middle);
+                if (std::abs(bent.x() - straight.x()) <= MostBend &&
+                    std::abs(bent.y() - straight.y()) <= MostBend) {
+                    LinearRun(source, from, to, count, out + first);
                     continue;
                 }
-                sx /= w;
-                sy /= w;
             }
-            if (!(sx >= 0.0 && sx < width && sy >= 0.0 && sy < height)) {
-                out[column] = 0;
-                continue;
+            // Across or near the horizon: each pixel on its own.
+            for (int column = first; column < first + count; ++column) {
+                const QPointF p = exact(column);
+                out[column] = std::isfinite(p.x()) ? Sample(source, Fixed(p.x()), Fixed(p.y())) : 0;
             }
-            // Counted from pixel centres, in 1/256, shifted by a whole pixel: the value is
-            // positive, so truncating it rounds it down (std::floor is a library call on the
-            // processors the package is built for).
-            const int gx = int((sx - 0.5) * Subpixels + 256.5);
-            const int gy = int((sy - 0.5) * Subpixels + 256.5);
-            const int ix = (gx >> 8) - 1;
-            const int iy = (gy >> 8) - 1;
-            const quint32 wx = quint32(gx & 255);
-            const quint32 wy = quint32(gy & 255);
-#ifdef __SSE2__
-            if (ix >= 0 && ix + 1 < width && iy >= 0 && iy + 1 < height) {
-                const quint32* upper = pixels + iy * stride;
-                out[column] = BilinearNeighbours(upper, upper + stride, ix, wx, wy) | opaque;
-                continue;
-            }
-#endif
-            // At the edges the outermost pixels stand in for their missing neighbours.
-            const quint32* upper = pixels + std::max(iy, 0) * stride;
-            const quint32* lower = pixels + std::min(iy + 1, height - 1) * stride;
-            out[column] =
-                BilinearPixel(upper, lower, std::max(ix, 0), std::min(ix + 1, width - 1), wx, wy) |
-                opaque;
         }
     }
 }
@@ -96,10 +163,10 @@ QImage WarpPicture(const QImage& source, const QTransform& targetToSource, const
         return target;
     }
     const QImage pixels = SourceFormatOf(source);
-    if (targetToSource.type() == QTransform::TxProject)
-        WarpRows<true>(pixels, targetToSource, area, target);
-    else
-        WarpRows<false>(pixels, targetToSource, area, target);
+    const Source from{reinterpret_cast<const quint32*>(pixels.constBits()),
+                      pixels.bytesPerLine() / 4, pixels.width(), pixels.height(),
+                      pixels.hasAlphaChannel() ? 0u : 0xFF000000u};
+    WarpRows(from, targetToSource, area, target);
     return target;
 }
 

@@ -132,6 +132,44 @@ TEST(PictureResampling, BeyondTheHorizonNothingIsCovered) {
     EXPECT_EQ(result.pixel(0, 5) >> 24, 255u);
 }
 
+// A row is not projected pixel by pixel: a perspective is followed in spans. Each pixel must
+// still come out as the same pixel projected alone would (a position 1/256 of a pixel apart may
+// blend the fine texture one level differently), also where the perspective bends fast, close
+// to the horizon.
+TEST(PictureResampling, PerspectiveRowsMatchEachPixelProjectedAlone) {
+    const QImage picture2 = Texture({900, 600});
+    struct Case {
+        const char* name;
+        QTransform oneToTwo;
+    };
+    const Case cases[] = {
+        {"viewpointTurned", ViewpointTurn({300, 120}, 25, -10)},
+        // w = 1 - x / 60 falls from 1 to 0.05 across the row: picture 2's positions run from 0
+        // to 1140, bending more at every step.
+        {"nearTheHorizon", QTransform(1, 0, -1.0 / 60, 0, 1, 0, 0, 0, 1)},
+    };
+    for (const Case& c : cases) {
+        const QRect area(-3, -2, 57, 40);
+        const QImage rows = WarpPicture(picture2, c.oneToTwo, area);
+        int covered = 0;
+        for (int y = 0; y < area.height(); ++y)
+            for (int x = 0; x < area.width(); ++x) {
+                const QImage alone =
+                    WarpPicture(picture2, c.oneToTwo, {area.left() + x, area.top() + y, 1, 1});
+                const QRgb want = alone.pixel(0, 0);
+                const QRgb got = rows.pixel(x, y);
+                ASSERT_EQ(qAlpha(got), qAlpha(want)) << c.name << " at " << x << "," << y;
+                covered += qAlpha(want) == 255;
+                ASSERT_LE(std::abs(qRed(got) - qRed(want)), 1) << c.name << " at " << x << "," << y;
+                ASSERT_LE(std::abs(qGreen(got) - qGreen(want)), 1)
+                    << c.name << " at " << x << "," << y;
+                ASSERT_LE(std::abs(qBlue(got) - qBlue(want)), 1)
+                    << c.name << " at " << x << "," << y;
+            }
+        EXPECT_GT(covered, area.width() * area.height() / 2) << c.name;
+    }
+}
+
 TEST(PictureResampling, TranslucentPixelsComeOutWithStraightAlpha) {
     QImage picture2(4, 4, QImage::Format_ARGB32);
     picture2.fill(qRgba(200, 100, 50, 128));
