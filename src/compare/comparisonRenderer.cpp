@@ -27,8 +27,8 @@ void TakeDifference(const QImage& own, QPoint ownOrigin, QImage& other,
 bool ComparisonRenderer::Key::operator==(const Key& other) const {
     return one == other.one && two == other.two && levelsOne == other.levelsOne &&
            levelsTwo == other.levelsTwo && oneToTwo == other.oneToTwo && mode == other.mode &&
-           gain == other.gain && style == other.style && threshold == other.threshold &&
-           levels == other.levels && zoom == other.zoom;
+           quality == other.quality && gain == other.gain && style == other.style &&
+           threshold == other.threshold && levels == other.levels && zoom == other.zoom;
 }
 
 void ComparisonRenderer::setPictures(const PicturePyramid* one, const PicturePyramid* two) {
@@ -52,7 +52,7 @@ void ComparisonRenderer::setMode(Mode mode, int gain) {
     m_gain = gain;
 }
 
-ComparisonRenderer::Key ComparisonRenderer::key(double zoom) const {
+ComparisonRenderer::Key ComparisonRenderer::key(double zoom, Quality quality) const {
     Key k;
     k.one = m_one && !m_one->isNull() ? m_one->picture().cacheKey() : 0;
     k.two = m_two && !m_two->isNull() ? m_two->picture().cacheKey() : 0;
@@ -67,11 +67,13 @@ ComparisonRenderer::Key ComparisonRenderer::key(double zoom) const {
         k.levels = m_levels;
     }
     k.zoom = zoom;
+    k.quality = quality;
     return k;
 }
 
-const ComparisonRenderer::Drawn& ComparisonRenderer::render(double zoom, const QRect& zoomed) {
-    const Key now = key(zoom);
+const ComparisonRenderer::Drawn& ComparisonRenderer::render(double zoom, const QRect& zoomed,
+                                                            Quality quality) {
+    const Key now = key(zoom, quality);
     const bool same = now == m_drawnKey;
     if (same && m_drawn.area.contains(zoomed))
         return m_drawn;
@@ -80,12 +82,12 @@ const ComparisonRenderer::Drawn& ComparisonRenderer::render(double zoom, const Q
         const int margin = std::max(zoomed.width(), zoomed.height()) / 2;
         wanted = zoomed.adjusted(-margin, -margin, margin, margin);
     }
-    m_drawn = {draw(zoom, wanted), wanted};
+    m_drawn = {draw(zoom, wanted, quality), wanted};
     m_drawnKey = now;
     return m_drawn;
 }
 
-QImage ComparisonRenderer::draw(double zoom, const QRect& zoomed) const {
+QImage ComparisonRenderer::draw(double zoom, const QRect& zoomed, Quality quality) const {
     QImage shown(zoomed.size(), QImage::Format_ARGB32_Premultiplied);
     if (shown.isNull())
         return {};
@@ -105,7 +107,8 @@ QImage ComparisonRenderer::draw(double zoom, const QRect& zoomed) const {
     if (area.isEmpty())
         return shown;
     const QRect read = rendering.levelPixels(area, level.size(), zoomedSize);
-    QImage warped = ResampleLevelIntoPictureOne(*m_two, m_registration, rendering.level(), read, 1);
+    QImage warped = ResampleLevelIntoPictureOne(*m_two, m_registration, rendering.level(), read,
+                                                quality == Quality::Fine ? 1 : 0);
     if (warped.isNull())
         return {};
     if (m_mode == Mode::Difference)

@@ -39,9 +39,15 @@ public:
         // Where `image` lies in the zoomed coordinates; it holds at least the part asked for.
         QRect area;
     };
+    // How closely picture 2 is taken over a pixel of a reduced view. Fine resamples it a level
+    // finer and halves it back (the mean over each pixel, closely), at four times the work;
+    // quick takes it from its own level of the same pixel size. At 100 % and above, and for a
+    // pair whose grids coincide, both are the same.
+    enum class Quality { Quick, Fine };
+
     // The part `zoomed` of the view at `zoom`. Below 100 % without the reductions of either
     // picture it asks for them and draws from what there is.
-    const Drawn& render(double zoom, const QRect& zoomed);
+    const Drawn& render(double zoom, const QRect& zoomed, Quality quality = Quality::Fine);
 
 private:
     struct Key {
@@ -56,10 +62,11 @@ private:
         int threshold{0};
         LevelsMatch levels;
         double zoom{0.0};
+        Quality quality{Quality::Fine};
         bool operator==(const Key& other) const;
     };
-    Key key(double zoom) const;
-    QImage draw(double zoom, const QRect& zoomed) const;
+    Key key(double zoom, Quality quality) const;
+    QImage draw(double zoom, const QRect& zoomed, Quality quality) const;
 
     const PicturePyramid* m_one{nullptr};
     const PicturePyramid* m_two{nullptr};

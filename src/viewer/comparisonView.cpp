@@ -7,10 +7,23 @@
 #include <QPaintEvent>
 #include <QPainter>
 
+namespace {
+
+// Longer than the pause between two steps of a drag, short enough to pass unnoticed.
+constexpr int SettledAfterMs = 150;
+
+} // namespace
+
 ComparisonView::ComparisonView(QWidget* parent)
     : QWidget(parent) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     hide();
+    m_settled.setSingleShot(true);
+    m_settled.setInterval(SettledAfterMs);
+    connect(&m_settled, &QTimer::timeout, this, [this] {
+        m_quick = false;
+        update();
+    });
 }
 
 void ComparisonView::setPictures(const PicturePyramid* one, const PicturePyramid* two) {
@@ -28,6 +41,13 @@ void ComparisonView::setPlacement(QPoint pictureOneCorner, double zoom,
                                   const PairRegistration& registration) {
     m_corner = pictureOneCorner;
     m_zoom = zoom;
+    if (registration.oneToTwo() != m_lastRegistration) {
+        m_lastRegistration = registration.oneToTwo();
+        if (zoom < 1.0) {
+            m_quick = true;
+            m_settled.start();
+        }
+    }
     m_renderer.setRegistration(registration);
     update();
 }
@@ -51,7 +71,9 @@ void ComparisonView::paintEvent(QPaintEvent* event) {
         return;
     painter.fillRect(target, palette().color(QPalette::Window));
     const QRect zoomed = target.translated(-m_corner);
-    const ComparisonRenderer::Drawn& drawn = m_renderer.render(m_zoom, zoomed);
+    const ComparisonRenderer::Drawn& drawn = m_renderer.render(
+        m_zoom, zoomed,
+        m_quick ? ComparisonRenderer::Quality::Quick : ComparisonRenderer::Quality::Fine);
     if (drawn.image.isNull())
         return;
     painter.drawImage(target.topLeft(), drawn.image, zoomed.translated(-drawn.area.topLeft()));

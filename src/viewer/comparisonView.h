@@ -2,6 +2,8 @@
 
 #include "compare/comparisonRenderer.h"
 
+#include <QTimer>
+#include <QTransform>
 #include <QWidget>
 
 class PairRegistration;
@@ -12,6 +14,10 @@ class PicturePyramid;
 // registration (flip and blink in pane 1, picture 2 in picture 1's geometry in pane 2), or the
 // difference of the two pictures in that grid, at picture 1's zoom. It takes no mouse input, so
 // drags go on as ever. Only the exposed part of the interior is drawn.
+//
+// While the registration keeps changing (a picture dragged alone), a reduced view is drawn the
+// quick way, so that each step of the drag costs what a step at 100 % costs; a moment after the
+// last change it is drawn again the fine way.
 class ComparisonView : public QWidget {
     Q_OBJECT
 public:
@@ -34,6 +40,9 @@ protected:
 
 private:
     ComparisonRenderer m_renderer;
+    QTimer m_settled;
+    bool m_quick{false};
+    QTransform m_lastRegistration;
     const PicturePyramid* m_one{nullptr};
     QPoint m_corner;
     double m_zoom{1.0};

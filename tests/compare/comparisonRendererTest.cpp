@@ -66,29 +66,33 @@ TEST_P(SamePairTest, FlipIsPictureOneAndTheDifferenceBlackAtEveryZoom) {
     ComparisonRenderer renderer;
     renderer.setPictures(&one, &two);
     renderer.setRegistration(Found(QTransform::fromTranslate(pair.at.x(), pair.at.y())));
-    for (const double zoom : Ladder) {
-        const QSize size = ZoomedRendering::ZoomedSize(picture1.size(), zoom);
-        // Beyond picture 1 on every side too.
-        const QRect view = QRect({0, 0}, size).adjusted(-7, -5, 9, 3);
-        const QImage own = ZoomedRendering::RenderPyramid(one, zoom, QRect({0, 0}, size));
+    using Quality = ComparisonRenderer::Quality;
+    for (const Quality quality : {Quality::Fine, Quality::Quick})
+        for (const double zoom : Ladder) {
+            const char* how = quality == Quality::Fine ? "fine" : "quick";
+            const QSize size = ZoomedRendering::ZoomedSize(picture1.size(), zoom);
+            // Beyond picture 1 on every side too.
+            const QRect view = QRect({0, 0}, size).adjusted(-7, -5, 9, 3);
+            const QImage own = ZoomedRendering::RenderPyramid(one, zoom, QRect({0, 0}, size));
 
-        renderer.setMode(ComparisonRenderer::Mode::PictureTwo, 1);
-        const QImage flipped =
-            renderer.render(zoom, view)
-                .image.copy(
-                    QRect({0, 0}, size).translated(-renderer.render(zoom, view).area.topLeft()));
-        EXPECT_EQ(flipped.convertToFormat(QImage::Format_RGB32), own) << "flip at " << zoom;
+            renderer.setMode(ComparisonRenderer::Mode::PictureTwo, 1);
+            const ComparisonRenderer::Drawn& flipped = renderer.render(zoom, view, quality);
+            EXPECT_EQ(flipped.image.copy(QRect({0, 0}, size).translated(-flipped.area.topLeft()))
+                          .convertToFormat(QImage::Format_RGB32),
+                      own)
+                << how << " flip at " << zoom;
 
-        renderer.setMode(ComparisonRenderer::Mode::Difference, 16);
-        const ComparisonRenderer::Drawn& difference = renderer.render(zoom, view);
-        ASSERT_EQ(difference.area, view);
-        for (int y = 0; y < view.height(); ++y)
-            for (int x = 0; x < view.width(); ++x) {
-                const bool inside = QRect({0, 0}, size).contains(view.left() + x, view.top() + y);
-                ASSERT_EQ(difference.image.pixel(x, y), inside ? qRgb(0, 0, 0) : 0u)
-                    << "difference at " << zoom << ", " << x << "," << y;
-            }
-    }
+            renderer.setMode(ComparisonRenderer::Mode::Difference, 16);
+            const ComparisonRenderer::Drawn& difference = renderer.render(zoom, view, quality);
+            ASSERT_EQ(difference.area, view);
+            for (int y = 0; y < view.height(); ++y)
+                for (int x = 0; x < view.width(); ++x) {
+                    const bool inside =
+                        QRect({0, 0}, size).contains(view.left() + x, view.top() + y);
+                    ASSERT_EQ(difference.image.pixel(x, y), inside ? qRgb(0, 0, 0) : 0u)
+                        << how << " difference at " << zoom << ", " << x << "," << y;
+                }
+        }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -100,8 +104,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Two photos of one scene, picture 2 seen through a known transform, each with noise and a JPEG
 // round trip: through the true registration the difference comes within a few levels of two
-// photos of the same view (what resampling blurs of the scene's sharp edges), at every zoom,
-// and a registration one pixel off (one pixel of the level drawn) shows clearly.
+// photos of the same view (what resampling blurs of the scene's sharp edges), at every zoom and
+// drawn either way, and a registration one pixel off (one pixel of the level drawn) shows
+// clearly.
 struct KnownView {
     const char* name;
     QTransform oneToTwo;
@@ -114,12 +119,13 @@ void PrintTo(const KnownView& c, std::ostream* os) {
 class KnownViewTest : public ::testing::TestWithParam<KnownView> {};
 
 // Mean of the difference over the part of picture 1 that picture 2 covers, away from the edges.
-double MeanDifference(ComparisonRenderer& renderer, double zoom, QSize picture1) {
+double MeanDifference(ComparisonRenderer& renderer, double zoom, QSize picture1,
+                      ComparisonRenderer::Quality quality = ComparisonRenderer::Quality::Fine) {
     const QSize size = ZoomedRendering::ZoomedSize(picture1, zoom);
     const QRect inner =
         QRect({0, 0}, size)
             .adjusted(size.width() / 8, size.height() / 8, -size.width() / 8, -size.height() / 8);
-    const ComparisonRenderer::Drawn& drawn = renderer.render(zoom, inner);
+    const ComparisonRenderer::Drawn& drawn = renderer.render(zoom, inner, quality);
     double sum = 0;
     int count = 0;
     for (int y = 0; y < inner.height(); ++y)
@@ -148,16 +154,22 @@ TEST_P(KnownViewTest, DifferenceThroughTheTruthIsNoise) {
     ComparisonRenderer noise;
     noise.setPictures(&one, &same);
     noise.setMode(ComparisonRenderer::Mode::Difference, 1);
-    for (const double zoom : {1.0 / 4, 2.0 / 3, 1.0, 3.0}) {
-        const double floor = MeanDifference(noise, zoom, size);
-        renderer.setRegistration(Found(truth));
-        const double right = MeanDifference(renderer, zoom, size);
-        const double pixel = std::max(1.0, 1.0 / zoom);
-        renderer.setRegistration(Found(truth * QTransform::fromTranslate(pixel, 0)));
-        const double off = MeanDifference(renderer, zoom, size);
-        EXPECT_LT(right, floor + 7.0) << "zoom " << zoom;
-        EXPECT_GT(off, 1.8 * right) << "zoom " << zoom;
-    }
+    using Quality = ComparisonRenderer::Quality;
+    for (const Quality quality : {Quality::Fine, Quality::Quick})
+        for (const double zoom : {1.0 / 4, 2.0 / 3, 1.0, 3.0}) {
+            const char* how = quality == Quality::Fine ? "fine" : "quick";
+            const double floor = MeanDifference(noise, zoom, size, quality);
+            renderer.setRegistration(Found(truth));
+            const double right = MeanDifference(renderer, zoom, size, quality);
+            const double pixel = std::max(1.0, 1.0 / zoom);
+            renderer.setRegistration(Found(truth * QTransform::fromTranslate(pixel, 0)));
+            const double off = MeanDifference(renderer, zoom, size, quality);
+            // The quick way reads picture 2 from a level as coarse as the view: below 100 % the
+            // scene's sharp edges alias by a few levels more, still far from a pixel off.
+            const double allowance = quality == Quality::Fine || zoom >= 1.0 ? 7.0 : 9.0;
+            EXPECT_LT(right, floor + allowance) << how << " at zoom " << zoom;
+            EXPECT_GT(off, 1.8 * right) << how << " at zoom " << zoom;
+        }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -184,7 +196,15 @@ TEST(ComparisonRenderer, APartDrawnAlreadyIsNotDrawnAgainUntilSomethingChanges) 
     EXPECT_TRUE(moved.area.contains(QRect(60, 0, 70, 70)));
     const qint64 second = moved.image.cacheKey();
     renderer.setRegistration(Found(QTransform::fromTranslate(1, 0)));
-    EXPECT_NE(renderer.render(1.0, {70, 10, 50, 50}).image.cacheKey(), second);
+    const qint64 third = renderer.render(1.0, {70, 10, 50, 50}).image.cacheKey();
+    EXPECT_NE(third, second);
+    // A reduced view drawn the quick way during a drag is drawn the fine way once it settles.
+    const qint64 quick =
+        renderer.render(0.5, {0, 0, 50, 50}, ComparisonRenderer::Quality::Quick).image.cacheKey();
+    EXPECT_NE(quick, third);
+    EXPECT_NE(
+        renderer.render(0.5, {0, 0, 50, 50}, ComparisonRenderer::Quality::Fine).image.cacheKey(),
+        quick);
 }
 
 } // namespace
