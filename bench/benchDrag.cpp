@@ -4,7 +4,10 @@
 //   whose cost must not depend on the size of the photos or the zoom: 1 MP at 100 % against
 //   24 MP at 100 % and 25 %;
 // - one zoom step of both panes with 24 MP photos;
+// - one frame of flip or difference through a registration found for a 24 MP pair (a shift, a
+//   turn, a homography), and one step of a synchronous drag with pane 2 following it;
 // - building the reduction pyramid of a 24 MP photo, against decoding that photo.
+#include "align/pairRegistration.h"
 #include "app/application.h"
 #include "dialogs/dialogs.h"
 #include "picture/pictureLoader.h"
@@ -13,10 +16,12 @@
 #include "viewer/paneWidgets.h"
 
 #include "support/modalWindow.h"
+#include "support/viewpointTurn.h"
 
 #include <QAction>
 #include <QFile>
 #include <QImage>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -196,6 +201,87 @@ BENCHMARK(BM_CompareFrame)
     ->Args({24, 25, 0})
     ->Args({24, 25, 1})
     ->Unit(benchmark::kMillisecond);
+
+// The registrations a comparison of two 24 MP photos is drawn through: picture 2 shifted, turned
+// by a degree, and seen from 15 degrees aside (a homography).
+PairRegistration RegistrationOfKind(int kind) {
+    switch (kind) {
+    case 0:
+        return PairRegistration::automatic(QTransform::fromTranslate(37, -21),
+                                           PairRegistration::Kind::Shift, {}, 0.2, 500);
+    case 1:
+        return PairRegistration::automatic(QTransform().translate(60, -40).rotate(1.0),
+                                           PairRegistration::Kind::Similarity, {}, 0.2, 500);
+    default:
+        return PairRegistration::automatic(ViewpointTurn({6000, 4000}, 15, 0),
+                                           PairRegistration::Kind::Perspective, {}, 0.2, 500);
+    }
+}
+
+// A box's factor changed by hand: the registration by hand is in force again.
+void ByHandAgain(TDlg_View_2a& view) {
+    view.Edit_scale_V_2->setText(QStringLiteral("2"));
+    view.Edit_scale_V_2->setText(QStringLiteral("1"));
+}
+
+// One frame of flip or difference through a found registration of a 24 MP pair: pane 2 dragged
+// alone by a pixel, which changes the registration, so pane 1's view of the pair is resampled
+// and repainted whole. The shifted pair is the reference.
+void BM_RegisteredFrame(benchmark::State& state) {
+    TDlg_View_2a* const shown = ViewAt(state);
+    if (!shown)
+        return;
+    TDlg_View_2a& view = *shown;
+    view.UseFoundRegistration(RegistrationOfKind(int(state.range(2))), QStringLiteral("found"));
+    QAction* mode = state.range(3) == 0 ? view.CompareFlip : view.CompareDifference;
+    mode->setChecked(true);
+    view.CompareModeClick();
+    view.Panel4->repaint();
+    int step = 1;
+    for (auto _ : state) {
+        view.Image2MouseDown(Qt::LeftButton, 0, 0);
+        view.Image2MouseMove(Qt::NoModifier, step, 0);
+        view.Image2MouseUp();
+        view.Panel4->repaint();
+        step = -step;
+    }
+    mode->setChecked(false);
+    view.CompareModeClick();
+    ByHandAgain(view);
+}
+BENCHMARK(BM_RegisteredFrame)
+    ->ArgNames({"MP", "percent", "registration", "difference"})
+    ->ArgsProduct({{24}, {100, 25}, {0, 1, 2}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
+
+// One step of a synchronous drag of two 24 MP photos, both panes repainted: pane 2 following by
+// the speed factors (the registration by hand), and following a found registration, turned by a
+// degree or a homography, which puts it on the match of the point under frame 1 at every step.
+void BM_DragStepFollowing(benchmark::State& state) {
+    TDlg_View_2a* const shown = ViewAt(state);
+    if (!shown)
+        return;
+    TDlg_View_2a& view = *shown;
+    if (state.range(2) > 0)
+        view.UseFoundRegistration(RegistrationOfKind(int(state.range(2))), QStringLiteral("found"));
+    RepaintBothPanes(view);
+    QWidget* overlay = view.Label_Im1;
+    const QPoint grab = view.Panel4->rect().center() + QPoint(80, 80) - overlay->pos();
+    SendMouse(overlay, QEvent::MouseButtonPress, grab, Qt::LeftButton, Qt::NoModifier);
+    int step = 1;
+    for (auto _ : state) {
+        SendMouse(overlay, QEvent::MouseMove, grab + QPoint(step, 0), Qt::NoButton,
+                  Qt::ControlModifier);
+        RepaintBothPanes(view);
+        step = -step;
+    }
+    SendMouse(overlay, QEvent::MouseButtonRelease, grab, Qt::LeftButton, Qt::NoModifier);
+    ByHandAgain(view);
+}
+BENCHMARK(BM_DragStepFollowing)
+    ->ArgNames({"MP", "percent", "registration"})
+    ->ArgsProduct({{24}, {100, 25}, {0, 1, 2}})
+    ->Unit(benchmark::kMicrosecond);
 
 // The pyramid of a 24 MP photo against the decode that gave the photo.
 void BM_Pyramid(benchmark::State& state) {
