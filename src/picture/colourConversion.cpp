@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <mutex>
 #include <new>
@@ -15,6 +16,10 @@
 
 #ifdef __SSE2__
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define PAIRVIEW_AVX2_COLOUR 1
 #endif
 
 namespace {
@@ -37,6 +42,136 @@ constexpr double kSeparableTolerance = 2e-4;
 // The sRGB encoding of a linear value in [0, 1].
 double SrgbEncoded(double linear) {
     return linear <= 0.0031308 ? 12.92 * linear : 1.055 * std::pow(linear, 1 / 2.4) - 0.055;
+}
+
+// Least squares: the polynomial of degree `degree` (up to 3) through the weighted points,
+// coefficients from the constant term up.
+std::array<double, 4> FittedPolynomial(const std::vector<double>& at,
+                                       const std::vector<double>& value,
+                                       const std::vector<double>& weight, int degree) {
+    const int n = degree + 1;
+    double system[4][5] = {};
+    for (std::size_t i = 0; i < at.size(); ++i) {
+        double powers[4] = {1, 0, 0, 0};
+        for (int k = 1; k < n; ++k)
+            powers[k] = powers[k - 1] * at[i];
+        const double w = weight[i] * weight[i];
+        for (int row = 0; row < n; ++row) {
+            for (int k = 0; k < n; ++k)
+                system[row][k] += w * powers[row] * powers[k];
+            system[row][n] += w * powers[row] * value[i];
+        }
+    }
+    for (int row = 0; row < n; ++row) {
+        int pivot = row;
+        for (int other = row + 1; other < n; ++other) {
+            if (std::abs(system[other][row]) > std::abs(system[pivot][row]))
+                pivot = other;
+        }
+        std::swap(system[row], system[pivot]);
+        if (system[row][row] == 0)
+            return {};
+        for (int other = 0; other < n; ++other) {
+            if (other == row)
+                continue;
+            const double factor = system[other][row] / system[row][row];
+            for (int k = row; k <= n; ++k)
+                system[other][k] -= factor * system[row][k];
+        }
+    }
+    std::array<double, 4> coefficients{};
+    for (int row = 0; row < n; ++row)
+        coefficients[std::size_t(row)] = system[row][n] / system[row][row];
+    return coefficients;
+}
+
+// How far, in units of 255 before rounding, the vector path may stray: its sRGB encoding from the
+// exact one over the whole range (checked once), and its whole conversion from Little CMS's on
+// the probe colours (checked for each profile before the path is taken).
+constexpr double kEncoderTolerance = 0.2;
+constexpr double kVectorTolerance = 0.5;
+
+// The largest float below 1: the vector path's encoding takes its octave from the exponent.
+constexpr float kBelowOne = 0.99999994f;
+
+// The sRGB encoding, in units of 255, as eight lanes compute it without a look-up in memory:
+// for linear light in octave e (2^e <= x < 2^(e+1), e from -8 to -1) it is
+// 255 * 1.055 * 2^(5e/12) * m^(5/12) - 255 * 0.055, with m the float's mantissa in [1, 2): a
+// cubic in m times one of eight factors. Below 2^-8, where the curve turns into a straight line,
+// a line that meets that value at 2^-8 and runs above the curve beyond it, so that the smaller
+// of the two is the encoding everywhere (below 2^-8 the octave's factor is the smallest one
+// and the cubic at least 1, so the formula there lies above the line).
+struct SrgbEncoder {
+    alignas(32) float octaveFactor[8];
+    float mantissa[4];
+    float darkSlope;
+    float darkOffset;
+    bool good = false;
+
+    static constexpr float kOffset = float(-0.055 * 255);
+
+    float encode(float x) const {
+        quint32 bits;
+        std::memcpy(&bits, &x, sizeof bits);
+        const int octave = std::max(int(bits >> 23) - 119, 0) & 7;
+        const quint32 mantissaBits = (bits & 0x007FFFFFu) | 0x3F800000u;
+        float m;
+        std::memcpy(&m, &mantissaBits, sizeof m);
+        const float power = std::fma(
+            std::fma(std::fma(mantissa[3], m, mantissa[2]), m, mantissa[1]), m, mantissa[0]);
+        const float bright = std::fma(octaveFactor[octave], power, kOffset);
+        return std::min(std::fma(darkSlope, x, darkOffset), bright);
+    }
+};
+
+const SrgbEncoder& Encoder() {
+    static const SrgbEncoder encoder = [] {
+        SrgbEncoder e;
+        for (int octave = 0; octave < 8; ++octave)
+            e.octaveFactor[octave] = float(255 * 1.055 * std::pow(2.0, 5.0 * (octave - 8) / 12));
+        std::vector<double> at, value;
+        for (int i = 0; i <= 1024; ++i) {
+            at.push_back(1 + i / 1024.0);
+            value.push_back(std::pow(at.back(), 5.0 / 12));
+        }
+        const auto power = FittedPolynomial(at, value, std::vector<double>(at.size(), 1.0), 3);
+        for (int k = 0; k < 4; ++k)
+            e.mantissa[k] = float(power[std::size_t(k)]);
+        // The line through the formula's value at 2^-8, its slope fitted to the curve below.
+        const double darkEnd = 1.0 / 256;
+        const double meeting = double(std::fma(
+            e.octaveFactor[0], e.mantissa[0] + e.mantissa[1] + e.mantissa[2] + e.mantissa[3],
+            SrgbEncoder::kOffset));
+        double along = 0;
+        double spread = 0;
+        for (int i = 0; i < 1024; ++i) {
+            const double x = i / 1024.0 * darkEnd;
+            along += (255 * SrgbEncoded(x) - meeting) * (x - darkEnd);
+            spread += (x - darkEnd) * (x - darkEnd);
+        }
+        e.darkSlope = float(along / spread);
+        e.darkOffset = float(meeting - double(e.darkSlope) * darkEnd);
+        // Every octave through, and the steep start in finer steps.
+        double worst = 0;
+        for (int i = 0; i < (1 << 16); ++i) {
+            for (const double x : {double(i) / (1 << 16), double(i) / (1 << 22)}) {
+                const float lane = std::min(float(x), kBelowOne);
+                worst = std::max(worst, std::abs(double(e.encode(lane)) - 255 * SrgbEncoded(lane)));
+            }
+        }
+        e.good = worst <= kEncoderTolerance;
+        return e;
+    }();
+    return encoder;
+}
+
+bool ProcessorHasAvx2() {
+#ifdef PAIRVIEW_AVX2_COLOUR
+    static const bool has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+    return has;
+#else
+    return false;
+#endif
 }
 
 struct ProfileCloser {
@@ -108,6 +243,110 @@ std::vector<std::array<int, 3>> ProbeColours() {
 
 } // namespace
 
+// The tables' conversion computed eight pixels at a time with AVX2 and FMA, without a look-up in
+// memory: each channel's curve as a cubic on each run of 32 values, its coefficients picked from
+// a register; the channels' mix into linear sRGB as a matrix; sRGB's encoding as SrgbEncoder
+// computes it. About a quarter less work than the tables on a Zen 3 core.
+struct ColourLanes {
+    alignas(32) float curve[3][4][8]; // input red, green, blue; coefficient from c0; run
+    float matrix[3][3];               // output red, green, blue from input red, green, blue
+    float black[3];                   // linear sRGB of black, after black-point compensation
+
+    float linear(int channel, int value) const {
+        const int run = value >> 5;
+        const float t = float(value);
+        const auto& c = curve[channel];
+        return std::fma(std::fma(std::fma(c[3][run], t, c[2][run]), t, c[1][run]), t, c[0][run]);
+    }
+
+    // Output channel `k` (red, green, blue) of a colour in units of 255, before rounding and
+    // clipping: what the lanes compute, operation for operation.
+    float level(const std::array<int, 3>& rgb, int k) const {
+        const float r = linear(0, rgb[0]);
+        const float g = linear(1, rgb[1]);
+        const float b = linear(2, rgb[2]);
+        const float y = std::fma(matrix[k][2], b,
+                                 std::fma(matrix[k][1], g, std::fma(matrix[k][0], r, black[k])));
+        return Encoder().encode(std::min(y, kBelowOne));
+    }
+};
+
+#ifdef PAIRVIEW_AVX2_COLOUR
+#define PAIRVIEW_AVX2 __attribute__((target("avx2,fma")))
+#define PAIRVIEW_AVX2_INLINE __attribute__((target("avx2,fma"), always_inline)) inline
+
+// `run` holds each value's run of 32 in its low three bits, as the permutes read it.
+PAIRVIEW_AVX2_INLINE __m256 CurveLanes(const float (*c)[8], __m256i run, __m256i value) {
+    const __m256 t = _mm256_cvtepi32_ps(value);
+    const __m256 c3 = _mm256_permutevar8x32_ps(_mm256_load_ps(c[3]), run);
+    const __m256 c2 = _mm256_permutevar8x32_ps(_mm256_load_ps(c[2]), run);
+    const __m256 c1 = _mm256_permutevar8x32_ps(_mm256_load_ps(c[1]), run);
+    const __m256 c0 = _mm256_permutevar8x32_ps(_mm256_load_ps(c[0]), run);
+    return _mm256_fmadd_ps(_mm256_fmadd_ps(_mm256_fmadd_ps(c3, t, c2), t, c1), t, c0);
+}
+
+PAIRVIEW_AVX2_INLINE __m256i EncodeLanes(const SrgbEncoder& e, __m256 x) {
+    const __m256i bits = _mm256_castps_si256(x);
+    // Saturating: the octaves below 2^-8 all take factor 0 (and are not used).
+    const __m256i octave = _mm256_subs_epu16(_mm256_srli_epi32(bits, 23), _mm256_set1_epi32(119));
+    const __m256 m = _mm256_castsi256_ps(_mm256_or_si256(
+        _mm256_and_si256(bits, _mm256_set1_epi32(0x007FFFFF)), _mm256_set1_epi32(0x3F800000)));
+    const __m256 power =
+        _mm256_fmadd_ps(_mm256_fmadd_ps(_mm256_fmadd_ps(_mm256_set1_ps(e.mantissa[3]), m,
+                                                        _mm256_set1_ps(e.mantissa[2])),
+                                        m, _mm256_set1_ps(e.mantissa[1])),
+                        m, _mm256_set1_ps(e.mantissa[0]));
+    const __m256 bright =
+        _mm256_fmadd_ps(_mm256_permutevar8x32_ps(_mm256_load_ps(e.octaveFactor), octave), power,
+                        _mm256_set1_ps(SrgbEncoder::kOffset));
+    const __m256 dark =
+        _mm256_fmadd_ps(_mm256_set1_ps(e.darkSlope), x, _mm256_set1_ps(e.darkOffset));
+    return _mm256_cvtps_epi32(_mm256_min_ps(dark, bright));
+}
+
+// Output channel `k` in linear light, short of 1 so that its octave is one of the encoder's.
+PAIRVIEW_AVX2_INLINE __m256 MixedLanes(const ColourLanes& lanes, int k, __m256 r, __m256 g,
+                                       __m256 b) {
+    const __m256 y =
+        _mm256_fmadd_ps(_mm256_set1_ps(lanes.matrix[k][2]), b,
+                        _mm256_fmadd_ps(_mm256_set1_ps(lanes.matrix[k][1]), g,
+                                        _mm256_fmadd_ps(_mm256_set1_ps(lanes.matrix[k][0]), r,
+                                                        _mm256_set1_ps(lanes.black[k]))));
+    return _mm256_min_ps(y, _mm256_set1_ps(kBelowOne));
+}
+
+// Whole runs of eight pixels; returns how many it converted.
+PAIRVIEW_AVX2 qsizetype ConvertLanes(const ColourLanes& lanes, const QRgb* in, QRgb* out,
+                                     qsizetype count) {
+    const SrgbEncoder& e = Encoder();
+    const __m256i byte = _mm256_set1_epi32(0xFF);
+    // After the packs each lane holds blue 0-3, green 0-3, red 0-3, alpha 0-3.
+    const __m256i interleave =
+        _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15, 0, 4, 8, 12, 1, 5, 9,
+                         13, 2, 6, 10, 14, 3, 7, 11, 15);
+    qsizetype i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i));
+        const __m256 r = CurveLanes(lanes.curve[0], _mm256_srli_epi32(p, 21),
+                                    _mm256_and_si256(_mm256_srli_epi32(p, 16), byte));
+        const __m256 g = CurveLanes(lanes.curve[1], _mm256_srli_epi32(p, 13),
+                                    _mm256_and_si256(_mm256_srli_epi32(p, 8), byte));
+        const __m256 b =
+            CurveLanes(lanes.curve[2], _mm256_srli_epi32(p, 5), _mm256_and_si256(p, byte));
+        const __m256i level[3] = {EncodeLanes(e, MixedLanes(lanes, 0, r, g, b)),
+                                  EncodeLanes(e, MixedLanes(lanes, 1, r, g, b)),
+                                  EncodeLanes(e, MixedLanes(lanes, 2, r, g, b))};
+        // The saturating packs clip what lies outside sRGB to 0 and 255.
+        const __m256i blueGreen = _mm256_packus_epi32(level[2], level[1]);
+        const __m256i redAlpha = _mm256_packus_epi32(level[0], _mm256_srli_epi32(p, 24));
+        const __m256i bytes = _mm256_packus_epi16(blueGreen, redAlpha);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
+                            _mm256_shuffle_epi8(bytes, interleave));
+    }
+    return i;
+}
+#endif
+
 // A profile whose channels each add a fixed amount of linear sRGB, as every matrix-and-curves
 // profile does: the picture's pixels are converted with table look-ups and sums, several times
 // faster than a general transform, with the numbers Little CMS gives for each channel.
@@ -119,10 +358,11 @@ struct ColourConversion::Tables {
     std::vector<uchar> encoded; // sRGB value of each linear sum 0 .. scale
     QRgb grey[256];             // grey profiles: the colour of each grey value
     bool isGrey;
+    std::unique_ptr<ColourLanes> lanes; // when the processor and the profile's curves allow
 
     int encodedOf(int sum) const { return encoded[std::size_t(std::clamp(sum, 0, scale))]; }
 
-    QRgb convert(QRgb pixel) const {
+    QRgb convertWithTables(QRgb pixel) const {
         if (isGrey)
             return (grey[qGreen(pixel)] & 0xFFFFFFu) | (pixel & 0xFF000000u);
         const qint16* r = contribution[0][qRed(pixel)];
@@ -133,6 +373,24 @@ struct ColourConversion::Tables {
     }
 
     void convert(const QRgb* in, QRgb* out, qsizetype count) const {
+#ifdef PAIRVIEW_AVX2_COLOUR
+        if (lanes) {
+            const qsizetype done = ConvertLanes(*lanes, in, out, count);
+            if (done < count) {
+                // The last few pixels through the lanes too, so that every pixel of a picture
+                // is converted the same way.
+                QRgb rest[8] = {};
+                std::copy(in + done, in + count, rest);
+                ConvertLanes(*lanes, rest, rest, 8);
+                std::copy(rest, rest + (count - done), out + done);
+            }
+            return;
+        }
+#endif
+        convertWithTables(in, out, count);
+    }
+
+    void convertWithTables(const QRgb* in, QRgb* out, qsizetype count) const {
         qsizetype i = 0;
 #ifdef __SSE2__
         if (!isGrey) {
@@ -163,7 +421,7 @@ struct ColourConversion::Tables {
         }
 #endif
         for (; i < count; ++i)
-            out[i] = convert(in[i]);
+            out[i] = convertWithTables(in[i]);
     }
 };
 
@@ -175,6 +433,72 @@ struct ColourConversion::Transform {
 ColourConversion::~ColourConversion() = default;
 
 namespace {
+
+// The lanes from Little CMS's conversion of each channel's ramp into linear sRGB (`ramps`: red,
+// green, blue, 256 values each, three floats a colour); null when a curve is not a cubic on each
+// run of 32 values closely enough, or the result strays from Little CMS's on the probe colours.
+std::unique_ptr<ColourLanes> BuildLanes(const std::vector<float>& ramps,
+                                        const std::vector<std::array<int, 3>>& probes,
+                                        const std::vector<float>& probeLinear) {
+    auto lanes = std::make_unique<ColourLanes>();
+    const auto rampAt = [&ramps](int channel, int v, int k) {
+        return double(ramps[std::size_t((channel * 256 + v) * 3 + k)]);
+    };
+    for (int k = 0; k < 3; ++k)
+        lanes->black[k] = float(rampAt(0, 0, k));
+    for (int channel = 0; channel < 3; ++channel) {
+        // The channel's direction in linear sRGB (its full value) and how far along it each
+        // value goes: its curve.
+        double norm = 0;
+        for (int k = 0; k < 3; ++k) {
+            const double full = rampAt(channel, 255, k) - rampAt(channel, 0, k);
+            lanes->matrix[k][channel] = float(full);
+            norm += full * full;
+        }
+        if (norm < 1e-12)
+            return nullptr;
+        std::vector<double> curve(256);
+        for (int v = 0; v < 256; ++v) {
+            double along = 0;
+            for (int k = 0; k < 3; ++k)
+                along += double(lanes->matrix[k][channel]) *
+                         (rampAt(channel, v, k) - rampAt(channel, 0, k));
+            curve[std::size_t(v)] = along / norm;
+        }
+        for (int run = 0; run < 8; ++run) {
+            // Fitted about the run's middle, where the powers stay small; weighted as the sRGB
+            // encoding magnifies an error, most near black.
+            const double middle = run * 32 + 15.5;
+            std::vector<double> at, value, weight;
+            for (int v = run * 32; v < run * 32 + 32; ++v) {
+                at.push_back(v - middle);
+                value.push_back(curve[std::size_t(v)]);
+                weight.push_back(std::pow(std::max(value.back(), 0.0) + 0.004, -7.0 / 12));
+            }
+            const auto a = FittedPolynomial(at, value, weight, 3);
+            const double c = middle;
+            const double global[4] = {
+                a[0] - a[1] * c + a[2] * c * c - a[3] * c * c * c,
+                a[1] - 2 * a[2] * c + 3 * a[3] * c * c,
+                a[2] - 3 * a[3] * c,
+                a[3],
+            };
+            for (int k = 0; k < 4; ++k)
+                lanes->curve[channel][k][run] = float(global[k]);
+        }
+    }
+    for (std::size_t i = 0; i < probes.size(); ++i) {
+        for (int k = 0; k < 3; ++k) {
+            const double exact =
+                255 *
+                SrgbEncoded(std::clamp(double(probeLinear[i * 3 + std::size_t(k)]), 0.0, 1.0));
+            const double lane = std::clamp(double(lanes->level(probes[i], k)), 0.0, 255.0);
+            if (std::abs(lane - exact) > kVectorTolerance)
+                return nullptr;
+        }
+    }
+    return lanes;
+}
 
 // Builds the tables from Little CMS's conversion of the profile into linear sRGB; null when the
 // profile's channels do not add up (a look-up-table profile, or one that clips).
@@ -272,6 +596,8 @@ std::unique_ptr<ColourConversion::Tables> BuildTables(const Profile& profile, Co
     for (int i = 0; i <= tables->scale; ++i)
         tables->encoded[std::size_t(i)] =
             uchar(std::lround(255 * SrgbEncoded(double(i) / tables->scale)));
+    if (ProcessorHasAvx2() && Encoder().good)
+        tables->lanes = BuildLanes(rampOut, probes, probeOut);
     return tables;
 }
 
@@ -421,9 +747,18 @@ void ColourConversion::convert(const uchar* in, QRgb* out, qsizetype count) cons
     }
 }
 
+ColourConversion::Method ColourConversion::method() const {
+    if (!m_tables)
+        return Method::LittleCms;
+    return m_tables->lanes ? Method::Lanes : Method::Tables;
+}
+
+void ColourConversion::convertWithTables(const uchar* in, QRgb* out, qsizetype count) const {
+    Q_ASSERT(m_tables);
+    m_tables->convertWithTables(reinterpret_cast<const QRgb*>(in), out, count);
+}
+
 QRgb ColourConversion::convert(QRgb pixel) const {
-    if (m_tables)
-        return m_tables->convert(pixel);
     QRgb out = pixel;
     convert(reinterpret_cast<const uchar*>(&pixel), &out, 1);
     return out;

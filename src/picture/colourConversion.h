@@ -46,6 +46,16 @@ public:
 
     QRgb convert(QRgb pixel) const;
 
+    // How runs of pixels are converted: by Little CMS's own transform, by the tables, or by the
+    // tables' conversion computed in vector lanes (AVX2 and FMA present, and the profile's
+    // curves close enough to cubics).
+    enum class Method { LittleCms, Tables, Lanes };
+    Method method() const;
+
+    // The tables' conversion whatever `method()` says, to check the lanes against. Only for a
+    // conversion whose method is not LittleCms.
+    void convertWithTables(const uchar* in, QRgb* out, qsizetype count) const;
+
     struct Tables;
     struct Transform;
 

@@ -307,6 +307,133 @@ TEST_F(ColourProfileTest, EveryPixelAgreesWithLittleCmsItself) {
     }
 }
 
+// --- The vector lanes against the tables ------------------------------------------------------
+
+bool ProcessorHasAvx2() {
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+}
+
+// A curve of 4096 entries that keeps only twelve levels: any matrix profile's channels still add
+// up, but no smooth curve comes near it.
+QByteArray Posterised() {
+    std::vector<cmsUInt16Number> values(4096);
+    for (std::size_t i = 0; i < values.size(); ++i)
+        values[i] = cmsUInt16Number(i * 12 / values.size() * 65535 / 11);
+    return RgbProfile(
+        kD65, {{0.64, 0.33, 1}, {0.21, 0.71, 1}, {0.15, 0.06, 1}},
+        cmsBuildTabulatedToneCurve16(nullptr, cmsUInt32Number(values.size()), values.data()));
+}
+
+// Every grey, every value of each channel alone, and many colours at random with any alpha.
+std::vector<QRgb> ManyColours() {
+    std::vector<QRgb> colours;
+    for (int v = 0; v < 256; ++v) {
+        colours.push_back(qRgb(v, v, v));
+        colours.push_back(qRgb(v, 0, 0));
+        colours.push_back(qRgb(0, v, 0));
+        colours.push_back(qRgb(0, 0, v));
+        colours.push_back(qRgb(v, 255, 255));
+    }
+    quint32 seed = 99;
+    for (int i = 0; i < 300000; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        colours.push_back(seed ^ (seed >> 13));
+    }
+    return colours;
+}
+
+int LargestDifference(QRgb a, QRgb b) {
+    return std::max(
+        {qAbs(qRed(a) - qRed(b)), qAbs(qGreen(a) - qGreen(b)), qAbs(qBlue(a) - qBlue(b))});
+}
+
+// The lanes compute the curves and sRGB's encoding instead of looking them up: within one level
+// of the tables for every colour, alpha kept exactly.
+TEST_F(ColourProfileTest, LanesAgreeWithTheTablesWithinOneLevel) {
+    if (!ProcessorHasAvx2())
+        GTEST_SKIP() << "no AVX2 and FMA here: the tables convert";
+    const struct {
+        const char* name;
+        QByteArray profile;
+    } cases[] = {
+        {"Adobe RGB", AdobeRgb()},
+        {"Display P3", DisplayP3()},
+        {"ProPhoto", ProPhoto()},
+        {"sRGB primaries, gamma 2.8",
+         RgbProfile(kD65, {{0.64, 0.33, 1}, {0.30, 0.60, 1}, {0.15, 0.06, 1}},
+                    cmsBuildGamma(nullptr, 2.8))},
+    };
+    const std::vector<QRgb> colours = ManyColours();
+    for (const auto& c : cases) {
+        const auto conversion = ColourConversion::ToSrgb(c.profile, ColourInput::Rgb);
+        ASSERT_TRUE(conversion) << c.name;
+        ASSERT_EQ(conversion->method(), ColourConversion::Method::Lanes) << c.name;
+        std::vector<QRgb> lanes(colours.size());
+        std::vector<QRgb> tables(colours.size());
+        const auto* in = reinterpret_cast<const uchar*>(colours.data());
+        conversion->convert(in, lanes.data(), qsizetype(colours.size()));
+        conversion->convertWithTables(in, tables.data(), qsizetype(colours.size()));
+        int worst = 0;
+        QRgb worstColour = 0;
+        for (std::size_t i = 0; i < colours.size(); ++i) {
+            ASSERT_EQ(qAlpha(lanes[i]), qAlpha(colours[i])) << c.name;
+            const int difference = LargestDifference(lanes[i], tables[i]);
+            if (difference > worst) {
+                worst = difference;
+                worstColour = colours[i];
+            }
+        }
+        EXPECT_LE(worst, 1) << c.name << ", at " << std::hex << (worstColour & 0xFFFFFF);
+    }
+}
+
+// A run that is not a whole number of eights, converted where it lies, ends as each of its
+// pixels converted alone.
+TEST_F(ColourProfileTest, ShortRunsInPlaceMatchSinglePixels) {
+    const auto conversion = ColourConversion::ToSrgb(DisplayP3(), ColourInput::Rgb);
+    ASSERT_TRUE(conversion);
+    const std::vector<QRgb> colours = ManyColours();
+    for (const qsizetype count : {qsizetype(1), qsizetype(7), qsizetype(8), qsizetype(13)}) {
+        std::vector<QRgb> run(colours.begin() + 700, colours.begin() + 700 + count);
+        conversion->convert(reinterpret_cast<const uchar*>(run.data()), run.data(), count);
+        for (qsizetype i = 0; i < count; ++i)
+            EXPECT_EQ(run[std::size_t(i)], conversion->convert(colours[std::size_t(700 + i)]))
+                << "pixel " << i << " of " << count;
+    }
+}
+
+// Which way a conversion goes: the lanes only where the curves fit and the processor has them.
+TEST_F(ColourProfileTest, TheLanesAreTakenOnlyWhereTheyFit) {
+    using Method = ColourConversion::Method;
+    const Method smooth = ProcessorHasAvx2() ? Method::Lanes : Method::Tables;
+    const struct {
+        const char* name;
+        QByteArray profile;
+        ColourInput input;
+        Method method;
+    } cases[] = {
+        {"Adobe RGB", AdobeRgb(), ColourInput::Rgb, smooth},
+        {"a curve of twelve steps", Posterised(), ColourInput::Rgb, Method::Tables},
+        {"grey", LinearGrey(), ColourInput::Grey, Method::Tables},
+    };
+    for (const auto& c : cases) {
+        const auto conversion = ColourConversion::ToSrgb(c.profile, c.input);
+        ASSERT_TRUE(conversion) << c.name;
+        EXPECT_EQ(conversion->method(), c.method) << c.name;
+    }
+
+    // Where the tables stay, they still give what Little CMS gives.
+    const QByteArray steps = Posterised();
+    const auto conversion = ColourConversion::ToSrgb(steps, ColourInput::Rgb);
+    const QList<QRgb> colours{qRgb(0, 0, 0), qRgb(40, 90, 200), qRgb(250, 10, 120),
+                              qRgb(255, 255, 255)};
+    const QList<QRgb> expected = transicc(steps, colours, false);
+    ASSERT_EQ(expected.size(), colours.size());
+    for (int i = 0; i < colours.size(); ++i)
+        EXPECT_LE(LargestDifference(conversion->convert(colours[i]), expected[i]), 1)
+            << "colour " << i;
+}
+
 // --- Pictures shown exactly as decoded ---------------------------------------------------------
 
 TEST_F(ColourProfileTest, SrgbUntaggedAndUnusableProfilesLeaveTheDecodeUntouched) {
