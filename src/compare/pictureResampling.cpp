@@ -17,13 +17,13 @@ constexpr int SubpixelShift = 24; // 2^32 / 2^24 = 256 steps to the pixel
 // Behind this, the projection's w is taken as the horizon: nothing maps there.
 constexpr double SmallestW = 1e-12;
 
-// Along a row, a projective map is followed exactly at the ends of spans this long and linearly
-// in between, so that the division is made once a span rather than once a pixel. For the change
-// of viewpoint of a photo the error is far below 1/256 of a pixel; near the horizon, where it is
-// not, the span is followed pixel by pixel.
-constexpr int ProjectiveSpan = 16;
-// The most a span's middle may lie off the straight line between its ends, in pixels of the
-// source: over a short span u/w bends nearly as a parabola does, most in the middle.
+// Along a row, a projective map is followed exactly at the ends and the middle of spans at most
+// this long and along the parabola through them in between, so that the division is made a few
+// times a span rather than once a pixel. Where the map bends more than a parabola follows (near
+// the horizon), the spans are shorter, down to a pixel.
+constexpr int ProjectiveSpan = 64;
+// The most the parabola may stray from the map, in pixels of the source: a quarter of the 1/256
+// of a pixel positions are rounded to.
 constexpr double MostBend = 1.0 / 1024;
 
 struct Source {
@@ -75,17 +75,101 @@ inline qint64 Fixed(double edgeCoordinate) {
     return std::isfinite(value) ? qint64(std::clamp(value, -Far, Far)) : qint64(Far);
 }
 
-// Pixels `first` to `end` of one row, whose source positions at the two ends are given, in
-// steps of the same size.
-inline void LinearRun(const Source& source, QPointF from, QPointF to, int count, quint32* out) {
+// Positions further out than this, in pixels, are far outside any picture; within it the
+// fixed-point steps of a span cannot overflow.
+constexpr double FarOut = 1.0e6;
+
+// A row's source positions p(t) = from + b t + c t^2 at its pixels t = 0, 1, ... count - 1,
+// followed by second differences in fixed point.
+void QuadraticRun(const Source& source, QPointF from, QPointF b, QPointF c, int count,
+                  quint32* out) {
     qint64 gx = Fixed(from.x());
     qint64 gy = Fixed(from.y());
-    if (count == 0)
-        return;
-    const qint64 dx = count > 1 ? (Fixed(to.x()) - gx) / (count - 1) : 0;
-    const qint64 dy = count > 1 ? (Fixed(to.y()) - gy) / (count - 1) : 0;
-    for (int i = 0; i < count; ++i, gx += dx, gy += dy)
+    qint64 stepX = qint64(std::llround((b.x() + c.x()) * FixedOne));
+    qint64 stepY = qint64(std::llround((b.y() + c.y()) * FixedOne));
+    const qint64 bendX = qint64(std::llround(2.0 * c.x() * FixedOne));
+    const qint64 bendY = qint64(std::llround(2.0 * c.y() * FixedOne));
+    for (int i = 0; i < count; ++i) {
         out[i] = Sample(source, gx, gy);
+        gx += stepX;
+        gy += stepY;
+        stepX += bendX;
+        stepY += bendY;
+    }
+}
+
+inline bool Near(QPointF p) {
+    return std::abs(p.x()) < FarOut && std::abs(p.y()) < FarOut;
+}
+
+// One row of the target under a projective map: p(x) = u(x) / w(x), u and w linear in x.
+struct ProjectiveRow {
+    ProjectiveRow(const QTransform& map, const QRect& area, int row)
+        : t(map)
+        , left(area.left() + 0.5)
+        , y(area.top() + row + 0.5) {
+        // p = u1 / w1 + (u w1 - u1 w) / (w1 w), where u w1 - u1 w is the same all along the row:
+        // the third derivative of p is 6 (u w1 - u1 w) w1^2 / w^4.
+        const double w0 = w(0);
+        const double ux = t.m11() * left + t.m21() * y + t.m31();
+        const double uy = t.m12() * left + t.m22() * y + t.m32();
+        bend =
+            std::max(std::abs(ux * t.m13() - t.m11() * w0), std::abs(uy * t.m13() - t.m12() * w0)) *
+            t.m13() * t.m13();
+    }
+    double w(double column) const { return t.m13() * (left + column) + t.m23() * y + t.m33(); }
+    QPointF at(double column) const {
+        const double x = left + column;
+        const double wx = w(column);
+        if (!(wx > SmallestW))
+            return {qQNaN(), qQNaN()};
+        return QPointF(t.m11() * x + t.m21() * y + t.m31(), t.m12() * x + t.m22() * y + t.m32()) /
+               wx;
+    }
+
+    const QTransform& t;
+    double left;
+    double y;
+    double bend{0.0};
+};
+
+// Pixels `first` to `first + count - 1` of a row under a projective map, whose source positions
+// at the two ends are given: along the parabola through the ends and the middle where it cannot
+// stray from the map by more than allowed, else in halves, down to single pixels.
+void ProjectiveRun(const Source& source, const ProjectiveRow& row, int first, int count,
+                   QPointF from, QPointF to, quint32* out) {
+    auto one = [&](QPointF p) {
+        return std::isfinite(p.x()) && std::isfinite(p.y())
+                   ? Sample(source, Fixed(p.x()), Fixed(p.y()))
+                   : 0u;
+    };
+    if (count <= 2) {
+        out[first] = one(from);
+        if (count == 2)
+            out[first + 1] = one(to);
+        return;
+    }
+    if (!std::isfinite(from.x()) || !std::isfinite(to.x())) {
+        // Across the horizon: each pixel on its own.
+        for (int column = first; column < first + count; ++column)
+            out[column] = one(row.at(column));
+        return;
+    }
+    const double half = (count - 1) / 2.0;
+    // A parabola through three points strays from p by at most max|p'''| / 6 times the largest
+    // |t (t - h) (t - 2h)|, 2 h^3 / (3 sqrt 3); w is positive all along, least at an end.
+    const double least = std::min(row.w(first), row.w(first + count - 1));
+    const double stray = row.bend * 0.3849 * half * half * half / (least * least * least * least);
+    const QPointF middle = row.at(first + half);
+    if (stray <= MostBend && Near(from) && Near(to) && Near(middle)) {
+        const QPointF c = (from - 2.0 * middle + to) / (2.0 * half * half);
+        const QPointF b = (middle - from) / half - c * half;
+        QuadraticRun(source, from, b, c, count, out + first);
+        return;
+    }
+    const int split = count / 2;
+    ProjectiveRun(source, row, first, split, from, row.at(first + split - 1), out);
+    ProjectiveRun(source, row, first + split, count - split, row.at(first + split), to, out);
 }
 
 void WarpRows(const Source& source, const QTransform& t, const QRect& area, QImage& target) {
@@ -94,7 +178,7 @@ void WarpRows(const Source& source, const QTransform& t, const QRect& area, QIma
     for (int row = 0; row < area.height(); ++row) {
         auto* out = reinterpret_cast<quint32*>(target.scanLine(row));
         const double y = area.top() + row + 0.5;
-        auto at = [&](int column) {
+        auto at = [&](double column) {
             const double x = area.left() + column + 0.5;
             return QPointF(t.m11() * x + t.m21() * y + t.m31(),
                            t.m12() * x + t.m22() * y + t.m32());
@@ -112,32 +196,10 @@ void WarpRows(const Source& source, const QTransform& t, const QRect& area, QIma
                 continue;
             }
         }
+        const ProjectiveRow map(t, area, row);
         for (int first = 0; first < width; first += ProjectiveSpan) {
             const int count = std::min(ProjectiveSpan, width - first);
-            auto exact = [&](int column) {
-                const double x = area.left() + column + 0.5;
-                const double w = t.m13() * x + t.m23() * y + t.m33();
-                const QPointF uv = at(column);
-                return w > SmallestW ? uv / w : QPointF(qQNaN(), qQNaN());
-            };
-            const QPointF from = exact(first);
-            const QPointF to = exact(first + count - 1);
-            if (std::isfinite(from.x()) && std::isfinite(to.x())) {
-                const int middle = (count - 1) / 2;
-                const QPointF straight =
-                    from + (to - from) * (double(middle) / std::max(count - 1, 1));
-                const QPointF bent = exact(first + middle);
-                if (std::abs(bent.x() - straight.x()) <= MostBend &&
-                    std::abs(bent.y() - straight.y()) <= MostBend) {
-                    LinearRun(source, from, to, count, out + first);
-                    continue;
-                }
-            }
-            // Across or near the horizon: each pixel on its own.
-            for (int column = first; column < first + count; ++column) {
-                const QPointF p = exact(column);
-                out[column] = std::isfinite(p.x()) ? Sample(source, Fixed(p.x()), Fixed(p.y())) : 0;
-            }
+            ProjectiveRun(source, map, first, count, map.at(first), map.at(first + count - 1), out);
         }
     }
 }
