@@ -231,6 +231,25 @@ shot_align() {
     save_window "$viewer" align-diff
 }
 
+# The same landscape from a camera moved to the left and turned to face it: the near side larger,
+# the far side smaller, the horizon tilted (a homography), with a red square a.jpg lacks.
+shot_geometry() {
+    crop 1600x1200+0+0 -virtual-pixel mirror -define distort:viewport=1200x900+0+0 \
+        -distort Perspective \
+        '200,200 70,120  1400,200 1170,0  1400,1100 1200,900  200,1100 40,790' +repage \
+        -fill '#d42c2c' -draw 'rectangle 610,300 670,350' | jpeg "$pairs/aside.jpg"
+    session 1280x900
+    start_pairview "$pairs/a.jpg" "$pairs/aside.jpg"
+    await_viewer "$program" 30 "the viewer did not open"
+    press "$viewer" ctrl+f
+    save_window "$viewer" geometry-before
+    press "$viewer" ctrl+l
+    press "$viewer" ctrl+g
+    save_window "$viewer" geometry
+    press "$viewer" ctrl+d
+    save_window "$viewer" geometry-diff
+}
+
 all=$(declare -F | awk '{ print $3 }' | sed -n 's/^shot_//p')
 chosen=("$@")
 [ $# -gt 0 ] || mapfile -t chosen <<<"$all"
