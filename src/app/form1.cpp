@@ -526,8 +526,23 @@ void TForm1::reloadFollowedFile() {
         m_pendingWatch.setFuture(m_pending->future());
 }
 
+TForm1::WaitInProgress::WaitInProgress(TForm1& form)
+    : m_form(form) {
+    ++m_form.m_waits;
+}
+
+void TForm1::WaitInProgress::end() {
+    if (!m_running)
+        return;
+    m_running = false;
+    // Taken from the event loop, after the command that waited has gone on from its wait.
+    if (--m_form.m_waits == 0 && !m_form.m_handedOver.isEmpty())
+        QTimer::singleShot(0, &m_form, &TForm1::TakeHandedOver);
+}
+
 void TForm1::WaitForPicture() {
     if (m_pending) {
+        WaitInProgress wait(*this);
         const PictureHandle pending = m_pending;
         try {
             ::WaitForPicture(pending);
@@ -639,8 +654,30 @@ void TForm1::N5Click() {
     // The picture under way goes to the window first, as it would have before the command.
     WaitForPicture();
     const auto [first, second] = ChoosePair();
-    if (!first.isEmpty() && !second.isEmpty())
-        m_context.Dlg_View_2a->ShowPair(first, second);
+    if (first.isEmpty() || second.isEmpty())
+        return;
+    ComparePair(first, second);
+    if (!m_showAfterViewer.isEmpty()) {
+        const QFileInfo handedOver(m_showAfterViewer);
+        ListDir->setDirectory(handedOver.absolutePath());
+        showInItsFolder(handedOver);
+    }
+}
+
+void TForm1::ComparePair(const QString& first, const QString& second) {
+    m_showAfterViewer.clear();
+    TDlg_View_2a* viewer = m_context.Dlg_View_2a;
+    WaitInProgress wait(*this);
+    // The wait is over once the viewer opens, or else when ShowPair returns.
+    const QMetaObject::Connection opened =
+        connect(viewer, &TDlg_View_2a::pairOpened, this, [&wait] { wait.end(); });
+    try {
+        viewer->ShowPair(first, second);
+    } catch (...) {
+        disconnect(opened);
+        throw;
+    }
+    disconnect(opened);
 }
 
 void TForm1::N10Click() {
@@ -678,31 +715,38 @@ void TForm1::mspaintexe1Click() {
                        QStringLiteral("mspaint.exe"), ListFile->fileName(), SW_SHOWMAXIMIZED);
 }
 
-void TForm1::OpenFiles(const QStringList& files) {
-    if (files.isEmpty())
-        return;
+bool TForm1::CheckFiles(const QStringList& files) {
     if (files.size() > 2) {
         m_context.dialogs.message(QStringLiteral("Можно открыть не больше двух файлов"));
-        return;
+        return false;
     }
     for (const QString& file : files) {
         const QFileInfo info(file);
         if (info.isDir()) {
             m_context.dialogs.message(QStringLiteral("Это папка, а не файл : ") + file);
-            return;
+            return false;
         }
         if (!info.isFile()) {
             m_context.dialogs.message(QStringLiteral("Файл не найден : ") + file);
-            return;
+            return false;
         }
     }
+    return true;
+}
 
-    const QFileInfo first(files.first());
+void TForm1::OpenFiles(const QStringList& files) {
+    if (files.isEmpty() || !CheckFiles(files))
+        return;
+
+    QFileInfo first(files.first());
     ListDir->setDirectory(first.absolutePath());
     if (files.size() == 2) {
-        m_context.Dlg_View_2a->ShowPair(files.at(0), files.at(1));
+        ComparePair(files.at(0), files.at(1));
         // Back from the comparison, the window shows the first file in its folder, as a start
-        // with that file alone would; the folder is read again, as it may have changed meanwhile.
+        // with that file alone would (or the one handed over meanwhile); the folder is read
+        // again, as it may have changed meanwhile.
+        if (!m_showAfterViewer.isEmpty())
+            first = QFileInfo(m_showAfterViewer);
         ListDir->setDirectory(first.absolutePath());
     }
     showInItsFolder(first);
@@ -724,6 +768,10 @@ void TForm1::showInItsFolder(const QFileInfo& file) {
 }
 
 void TForm1::ReceiveFiles(const QStringList& files, const QString& activationToken) {
+    if (m_waits > 0) {
+        m_handedOver.append({files, activationToken});
+        return;
+    }
     const auto toFront = [this, &activationToken](QWidget* window) {
         window->raise();
         if (activationToken.isEmpty() ||
@@ -732,12 +780,37 @@ void TForm1::ReceiveFiles(const QStringList& files, const QString& activationTok
     };
     if (QWidget* modal = QApplication::activeModalWidget()) {
         toFront(modal);
+        if (modal == m_context.Dlg_View_2a)
+            CallThroughNotify([this, files] { HandToViewer(files); });
         return;
     }
     if (isMinimized())
         setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
     toFront(this);
     CallThroughNotify([this, files] { OpenFiles(files); });
+}
+
+void TForm1::HandToViewer(const QStringList& files) {
+    if (files.isEmpty() || !CheckFiles(files))
+        return;
+    TDlg_View_2a* viewer = m_context.Dlg_View_2a;
+    if (files.size() == 2) {
+        WaitInProgress wait(*this);
+        if (viewer->ReplacePair(files.at(0), files.at(1)))
+            m_showAfterViewer = files.at(0);
+        return;
+    }
+    m_showAfterViewer = files.first();
+    viewer->ShowStatus(
+        QStringLiteral("Файл будет показан в главном окне, когда просмотр закроется : ") +
+        files.first());
+}
+
+void TForm1::TakeHandedOver() {
+    while (m_waits == 0 && !m_handedOver.isEmpty()) {
+        const HandOver next = m_handedOver.takeFirst();
+        ReceiveFiles(next.files, next.activationToken);
+    }
 }
 
 // Any number is taken: more than two are told in a box, as on the command line.

@@ -108,8 +108,10 @@ public:
     // or a folder is reported in a box and nothing else happens.
     void OpenFiles(const QStringList& files);
     // Files handed over by another start: the window comes to the front (with that start's
-    // activation token, which Wayland asks for) and opens them, unless a modal window is open,
-    // which then comes to the front instead and nothing else happens.
+    // activation token, which Wayland asks for) and opens them. While the viewer is open, two
+    // files replace its pair and one is shown here once it closes, which its status line says;
+    // while another modal window is open, that one comes to the front and nothing else happens.
+    // While a picture or a pair is waited for, they wait until that wait is over.
     void ReceiveFiles(const QStringList& files, const QString& activationToken = {});
     // True while the picture of the file last selected is still being decoded.
     bool PictureLoading() const { return m_pending != nullptr; }
@@ -150,8 +152,37 @@ private:
     // the file's metadata is read.
     void showPictureStatus();
     void readPhotoInfo(const QString& path, const FileStamp& stamp);
+    // More than two files, a missing file or a folder is told in a box: false then.
+    bool CheckFiles(const QStringList& files);
+    // The viewer on `first` and `second`, and afterwards the file it leaves to the main window.
+    void ComparePair(const QString& first, const QString& second);
+    void HandToViewer(const QStringList& files);
+    void TakeHandedOver();
+
+    // A wait for pictures in a nested event loop, during which files handed over are kept back;
+    // they are taken once the last wait is over.
+    class WaitInProgress {
+    public:
+        explicit WaitInProgress(TForm1& form);
+        ~WaitInProgress() { end(); }
+        WaitInProgress(const WaitInProgress&) = delete;
+        WaitInProgress& operator=(const WaitInProgress&) = delete;
+        void end();
+
+    private:
+        TForm1& m_form;
+        bool m_running{true};
+    };
+    struct HandOver {
+        QStringList files;
+        QString activationToken;
+    };
 
     AppContext& m_context;
+    int m_waits{0};
+    QList<HandOver> m_handedOver;
+    // The file handed over while the viewer was open, to be shown once it closes.
+    QString m_showAfterViewer;
 
     // The picture on its way to Image1, with the scroll position kept for it, and the one shown.
     PictureHandle m_pending;

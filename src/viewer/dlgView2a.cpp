@@ -460,6 +460,50 @@ ViewerPane& TDlg_View_2a::pane(int number) {
 // ---- Opening a pair ----
 
 bool TDlg_View_2a::ShowPair(QString file1, QString file2) {
+    resetForPair(file1, file2);
+    bool accepted = false;
+    // The viewer wants the memory and the processor: no look-ahead while it is open.
+    AheadPause pause(pictures());
+    if (IsRegularFilePath(file1) && IsRegularFilePath(file2)) {
+        LoadedPair pair = loadPair(file1, file2);
+        showLoadedPair(std::move(pair));
+        emit pairOpened();
+        accepted = exec() == QDialog::Accepted;
+    } else {
+        m_dialogs.message(QStringLiteral("Файл не найден ..."));
+    }
+    m_blinkTimer->stop();
+    StopAligning();
+    m_pane1->releasePicture();
+    m_pane2->releasePicture();
+    Panel_info->clear();
+    // The pair's buffers would be kept for a next picture of their size, but the main window
+    // rarely shows one that large again soon; it would hold them for as long as it runs.
+    ReleaseSpareBuffers();
+    return accepted;
+}
+
+bool TDlg_View_2a::ReplacePair(const QString& file1, const QString& file2) {
+    if (!isVisible())
+        return false;
+    if (!IsRegularFilePath(file1) || !IsRegularFilePath(file2)) {
+        m_dialogs.message(QStringLiteral("Файл не найден ..."));
+        return false;
+    }
+    // The pair on show stays until both new pictures are there: a load error leaves it as it was.
+    StopAligning();
+    LoadedPair pair = loadPair(file1, file2);
+    resetForPair(file1, file2);
+    showLoadedPair(std::move(pair));
+    return true;
+}
+
+void TDlg_View_2a::ShowStatus(const QString& text) {
+    Label_align->setText(text);
+    Label_align->setToolTip(text);
+}
+
+void TDlg_View_2a::resetForPair(const QString& file1, const QString& file2) {
     StopAligning();
     Label_align->clear();
     CompareGeometryOfOne->setChecked(false);
@@ -481,73 +525,60 @@ bool TDlg_View_2a::ShowPair(QString file1, QString file2) {
     m_pane2->moveHome();
     SetBoxText(Edit_scale_V_1, QStringLiteral("1"));
     SetBoxText(Edit_scale_V_2, QStringLiteral("1"));
+}
 
-    bool accepted = false;
+TDlg_View_2a::LoadedPair TDlg_View_2a::loadPair(const QString& file1, const QString& file2) {
+    // A picture already decoded (the main window's, a neighbour decoded ahead) is taken as it
+    // is; the others are decoded both at once, after the rest decoded ahead has let go of its
+    // memory. A load error ends here, the first file's error before the second's.
     PictureCache& pictures = this->pictures();
-    // The viewer wants the memory and the processor: no look-ahead while it is open.
-    AheadPause pause(pictures);
-    if (IsRegularFilePath(file1) && IsRegularFilePath(file2)) {
-        // A picture already decoded (the main window's, a neighbour decoded ahead) is taken as
-        // it is; the others are decoded both at once, after the rest decoded ahead has let go
-        // of its memory. A load error ends here, before the window is shown, the first file's
-        // error before the second's.
-        pictures.dropAhead({file1, file2});
-        const ColourDepth depth = ScreenColourDepth();
-        const PictureHandle source1 = pictures.request(file1, depth);
-        const PictureHandle source2 = pictures.request(file2, depth);
-        pictures.dropAhead();
-        QImage picture1;
-        QImage picture2;
-        std::exception_ptr error1;
-        try {
-            picture1 = WaitForPicture(source1);
-        } catch (const PairviewError&) {
-            error1 = std::current_exception();
-        }
-        try {
-            picture2 = WaitForPicture(source2);
-        } catch (const PairviewError&) {
-            if (!error1)
-                throw;
-        }
-        if (error1)
-            std::rethrow_exception(error1);
-        ReleaseSpareBuffers();
-        m_pane1->setPicture(std::move(picture1), source1);
-        m_pane2->setPicture(std::move(picture2), source2);
-        Panel_info->setPicture(1, file1, Image1->picture().size());
-        Panel_info->setPicture(2, file2, Image2->picture().size());
-        FitOverlay(1);
-        FitOverlay(2);
-        m_pane1->setFrameSize(PaneState::InitialFrameSize);
-        m_pane2->setFrameSize(PaneState::InitialFrameSize);
-        settleWindow();
-        // The panes' sizes may have changed as the window settled, and a picture moves with
-        // its pane's centre.
-        m_pane1->moveHome();
-        m_pane2->moveHome();
-        FitOverlay(1);
-        FitOverlay(2);
-        m_pane2->setFrameVisible(true);
-        CentreFrame(2);
-        m_pane1->setFrameVisible(true);
-        CentreFrame(1);
-        ResetReadout(1);
-        ResetReadout(2);
-        StartManualRegistration();
-        accepted = exec() == QDialog::Accepted;
-    } else {
-        m_dialogs.message(QStringLiteral("Файл не найден ..."));
+    pictures.dropAhead({file1, file2});
+    const ColourDepth depth = ScreenColourDepth();
+    LoadedPair pair;
+    pair.source1 = pictures.request(file1, depth);
+    pair.source2 = pictures.request(file2, depth);
+    pictures.dropAhead();
+    std::exception_ptr error1;
+    try {
+        pair.picture1 = WaitForPicture(pair.source1);
+    } catch (const PairviewError&) {
+        error1 = std::current_exception();
     }
-    m_blinkTimer->stop();
-    StopAligning();
-    m_pane1->releasePicture();
-    m_pane2->releasePicture();
-    Panel_info->clear();
-    // The pair's buffers would be kept for a next picture of their size, but the main window
-    // rarely shows one that large again soon; it would hold them for as long as it runs.
+    try {
+        pair.picture2 = WaitForPicture(pair.source2);
+    } catch (const PairviewError&) {
+        if (!error1)
+            throw;
+    }
+    if (error1)
+        std::rethrow_exception(error1);
+    return pair;
+}
+
+void TDlg_View_2a::showLoadedPair(LoadedPair pair) {
     ReleaseSpareBuffers();
-    return accepted;
+    m_pane1->setPicture(std::move(pair.picture1), pair.source1);
+    m_pane2->setPicture(std::move(pair.picture2), pair.source2);
+    Panel_info->setPicture(1, FileName_1, Image1->picture().size());
+    Panel_info->setPicture(2, FileName_2, Image2->picture().size());
+    FitOverlay(1);
+    FitOverlay(2);
+    m_pane1->setFrameSize(PaneState::InitialFrameSize);
+    m_pane2->setFrameSize(PaneState::InitialFrameSize);
+    settleWindow();
+    // The panes' sizes may have changed as the window settled, and a picture moves with its
+    // pane's centre.
+    m_pane1->moveHome();
+    m_pane2->moveHome();
+    FitOverlay(1);
+    FitOverlay(2);
+    m_pane2->setFrameVisible(true);
+    CentreFrame(2);
+    m_pane1->setFrameVisible(true);
+    CentreFrame(1);
+    ResetReadout(1);
+    ResetReadout(2);
+    StartManualRegistration();
 }
 
 void TDlg_View_2a::settleWindow() {

@@ -5,10 +5,12 @@
 // filelist/fileListCommands.h.
 
 #include "align/pairRegistration.h"
+#include "picture/pictureCache.h"
 #include "viewer/paneState.h"
 #include "widgets/navySplitter.h"
 
 #include <QDialog>
+#include <QImage>
 
 #include <functional>
 #include <memory>
@@ -82,6 +84,13 @@ public:
     // closed with OK. A missing file gives the message "Файл не найден ..." and false without
     // showing the viewer; a file that cannot be loaded throws PairviewError.
     bool ShowPair(QString file1, QString file2);
+    // While the viewer is open: shows the pair `file1`, `file2` instead of the one on show, as
+    // ShowPair would have opened it (modes and moves reset). A missing file gives the message
+    // "Файл не найден ..." and false; a file that cannot be loaded throws PairviewError; either
+    // way the pair on show stays. False without a word when the viewer is not open.
+    bool ReplacePair(const QString& file1, const QString& file2);
+    // A line of news in the status line, until the next one.
+    void ShowStatus(const QString& text);
 
     // Viewer state.
     bool& Drag_on{m_drag.on};
@@ -271,6 +280,10 @@ public:
     // What the camera recorded about both photos, below the panes.
     PhotoInfoPanel* Panel_info;
 
+signals:
+    // ShowPair has both pictures and opens the viewer: its wait is over.
+    void pairOpened();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -284,6 +297,16 @@ private:
     void bindPane(ViewerPane* pane, int number);
     // Makes the window's size and the panes' geometry those it will be shown with.
     void settleWindow();
+    // Opening a pair: the state of the last one forgotten, both pictures decoded, then shown.
+    struct LoadedPair {
+        PictureHandle source1;
+        PictureHandle source2;
+        QImage picture1;
+        QImage picture2;
+    };
+    void resetForPair(const QString& file1, const QString& file2);
+    LoadedPair loadPair(const QString& file1, const QString& file2);
+    void showLoadedPair(LoadedPair pair);
 
     void PanePress(ViewerPane& pressed, Qt::MouseButton button, QPoint at);
     void PaneMove(ViewerPane& dragged, Qt::KeyboardModifiers shift, QPoint at);

@@ -138,6 +138,38 @@ act_viewer_gives_memory_back() {
     answers_within_a_second 5000 || fail "the window did not answer"
 }
 
+# hand_over FILE...: another start of the program with these files, which must hand them to the
+# running copy and end with status 0.
+hand_over() {
+    local status=0
+    (cd "$here" && exec env PAIRVIEW_TEST_BOXES=print QT_QPA_PLATFORM=xcb \
+        XDG_RUNTIME_DIR="$work/run" HOME="$work/home" "$prog/pairview" "$@") \
+        >"$work/handover.log" 2>&1 || status=$?
+    [ "$status" = 0 ] || fail "the start with $* ended with status $status: $(head -c 300 "$work/handover.log")"
+}
+# True when most of the viewer window $viewer is red, as the pair c.jpg, d.jpg of the hand-over
+# rows is.
+viewer_mostly_red() {
+    local red
+    red=$(import -window "$viewer" png:- 2>/dev/null |
+        convert - -fuzz 15% -fill black +opaque red -fill white -opaque red -colorspace gray \
+            -format '%[fx:mean]' info:) || return 1
+    awk -v red="$red" 'BEGIN { exit !(red > 0.3) }'
+}
+# F3 on a.jpg and b.jpg; c.jpg and d.jpg handed over by another start, at once (while F3 waits for
+# its pictures) when $hand_over_at_once is set, else once the viewer is open: the viewer, still
+# open, shows them.
+act_hand_over_to_viewer() {
+    keys Home shift+Down F3
+    [ -n "$hand_over_at_once" ] && hand_over c.jpg d.jpg
+    local viewer
+    await_viewer "$program" 30 "F3 did not open the viewer"
+    [ -z "$hand_over_at_once" ] && hand_over c.jpg d.jpg
+    until_true 30 viewer_mostly_red || fail "the viewer does not show the pair handed over"
+    has_window "$program" "$viewer_caption" || fail "the viewer closed"
+    close_viewer "$program" 10
+}
+
 # A JPEG header that declares 16000 x 16000 pixels over a few bytes of data.
 claiming_jpeg() {
     convert -size 16x16 xc:gray ppm:- | cjpeg | python3 -c '
@@ -392,6 +424,21 @@ row_viewer_gives_memory_back() {
     act=act_viewer_gives_memory_back
     expect=''
 }
+hand_over_row() {
+    cp "$work/photo.jpg" "$here/a.jpg"
+    cp "$work/other.jpg" "$here/b.jpg"
+    convert -size 1600x1200 xc:red "$here/c.jpg"
+    cp "$here/c.jpg" "$here/d.jpg"
+    act=act_hand_over_to_viewer
+    expect=''
+}
+row_files_handed_over_to_the_open_viewer() { hand_over_row; }
+row_files_handed_over_while_f3_waits() {
+    hand_over_row
+    # A photo of noise, slow to decode, for F3 to wait on.
+    convert -size 4000x3000 xc: +noise Random "$here/a.jpg"
+    hand_over_at_once=1
+}
 row_viewer_box_letters() { viewer_row 'abc'; }
 row_viewer_box_1e308() { viewer_row '1e308'; }
 row_viewer_box_nan() { viewer_row 'nan'; }
@@ -413,6 +460,7 @@ run_row() {
     here="$work/rows/$row"
     mkdir -p "$here"
     prelude='' opens='' act=act_none expect='' changes_files='' box_text='' skip_reason=''
+    hand_over_at_once=''
     rm -rf "$store"
     "row_$row"
     if [ -n "$skip_reason" ]; then
