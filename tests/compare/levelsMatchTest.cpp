@@ -1,9 +1,12 @@
 #include "compare/levelsMatch.h"
+#include "compare/levelsFitTask.h"
 #include "compare/levelsHistogram.h"
 
 #include "align/photoLikeScene.h"
 
 #include <QImage>
+#include <QSignalSpy>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -171,6 +174,40 @@ TEST(LevelsMatch, TablesRoundAndClip) {
     match.apply(row, 2);
     EXPECT_EQ(row[0], qRgb(2, 1, 1));
     EXPECT_EQ(row[1], qRgb(190, 2, 5));
+}
+
+TEST(LevelsFitTask, FitsTheOverlapOfAPairThatLiesApart) {
+    // Picture 2 is picture 1 darker, and lies 30 pixels to its right: only picture 1's pixels
+    // from x = 30 on have a match, and everything else of picture 2 is noise.
+    const QImage one =
+        PhotoLikeScene({200, 120}, 12).render({200, 120}).convertToFormat(QImage::Format_RGB32);
+    const QImage darker = Relevelled(one, {0.8, 0.8, 0.8}, {6, 6, 6});
+    const ResampledBand resample = [darker](const QRect& band) {
+        QImage two(band.size(), QImage::Format_ARGB32);
+        for (int y = 0; y < band.height(); ++y)
+            for (int x = 0; x < band.width(); ++x) {
+                const int sx = band.left() + x - 30, sy = band.top() + y;
+                two.setPixel(x, y, sx >= 0 ? darker.pixel(sx + 30, sy) : qRgba(x, 0, 0, 0));
+            }
+        return two;
+    };
+    const auto fitted = LevelsFitTask::Fit(one, resample, one.rect());
+    ASSERT_TRUE(fitted);
+    EXPECT_NEAR(fitted->gain(1), 1 / 0.8, 0.01);
+    EXPECT_NEAR(fitted->offset(1), -6 / 0.8, 1.0);
+
+    LevelsFitTask task;
+    QSignalSpy spy(&task, &LevelsFitTask::fitted);
+    task.start(one, resample, one.rect());
+    ASSERT_TRUE(spy.wait(60000));
+    EXPECT_TRUE(spy.at(0).at(0).value<LevelsMatch>() == *fitted);
+
+    spy.clear();
+    task.start(one, resample, one.rect());
+    task.cancel();
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(spy.count(), 0);
 }
 
 } // namespace
