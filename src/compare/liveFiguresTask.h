@@ -21,8 +21,9 @@ class LiveFiguresTask : public QObject {
     Q_OBJECT
 public:
     static constexpr int MinimumInterval = 50;
-    // Pixels measured of each part: a pane's whole view at 100 % and above.
-    static constexpr qint64 Budget = 1 << 20;
+    // Pixels measured of each part: a pane's whole view at 100 % and above, but for a pane
+    // larger than 1200 x 1200 device pixels.
+    static constexpr qint64 Budget = 1440000;
 
     struct Request {
         QImage picture1;
