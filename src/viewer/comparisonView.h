@@ -6,6 +6,8 @@
 #include <QTransform>
 #include <QWidget>
 
+#include <optional>
+
 class PairRegistration;
 class PicturePyramid;
 
@@ -28,6 +30,15 @@ public:
     // Both pyramids belong to the panes' picture controls, which outlive this layer.
     void setPictures(const PicturePyramid* one, const PicturePyramid* two);
     void setMode(Mode mode, int gain);
+    // How the difference is painted (ComparisonRenderer::setDifferenceStyle).
+    void setDifferenceStyle(DifferencePainter::Style style, int threshold,
+                            const LevelsMatch& levels);
+    // The wipe: picture 2 only right of a line at `fraction` (0 to 1) of the layer's width, and
+    // the line drawn over it with a grip in its middle; picture 1 shows left of it. Nothing: the
+    // whole layer.
+    void setWipe(std::optional<double> fraction);
+    // The wipe line's place in the layer's logical pixels.
+    int wipeLineX() const;
     // Where picture 1's grid lies in this panel: its corner in device pixels, at `zoom` device
     // pixels per pixel of picture 1; and how picture 2 maps into it. Repaints.
     void setPlacement(QPoint pictureOneCorner, double zoom, const PairRegistration& registration);
@@ -39,10 +50,15 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // The wipe line in the panel's device pixels, for a layer `layerDevice` there.
+    int wipeLineDevice(const QRect& layerDevice) const;
+    void paintWipeLine(QPainter& painter, const QRect& layerDevice, double ratio) const;
+
     ComparisonRenderer m_renderer;
     QTimer m_settled;
     bool m_quick{false};
     QTransform m_lastRegistration;
+    std::optional<double> m_wipe;
     const PicturePyramid* m_one{nullptr};
     QPoint m_corner;
     double m_zoom{1.0};

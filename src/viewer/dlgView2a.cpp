@@ -15,11 +15,15 @@
 #include "util/nativeNames.h"
 #include "util/paths.h"
 #include "util/textUtils.h"
+#include "viewer/colourReadout.h"
+#include "viewer/comparisonMeasures.h"
 #include "viewer/comparisonView.h"
+#include "viewer/heatLegend.h"
 #include "viewer/paneWidgets.h"
 #include "viewer/photoInfoPanel.h"
 #include "viewer/registrationStatus.h"
 #include "viewer/viewerPane.h"
+#include "viewer/wipeHandle.h"
 #include "widgets/classicLook.h"
 #include "widgets/navySplitter.h"
 
@@ -154,6 +158,14 @@ TDlg_View_2a::TDlg_View_2a(Dialogs& dialogs, QWidget* parent)
     Panel_info->setObjectName(QStringLiteral("Panel_info"));
     Panel_info->hide();
 
+    m_measures = new ComparisonMeasures(m_dialogs, this, m_pane1->panel);
+    Panel_figures = m_measures->figuresPanel;
+    Label_figures = m_measures->figuresLabel;
+    Label_dE = m_measures->deltaELabel;
+    // At the end of the status line: the bottom bar has no room beside the hint.
+    Label_dE->setParent(Panel_status);
+    statusLayout->addWidget(Label_dE);
+
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -161,6 +173,7 @@ TDlg_View_2a::TDlg_View_2a(Dialogs& dialogs, QWidget* parent)
     layout->setMenuBar(MainMenu1);
     layout->addWidget(Panel3, 1);
     layout->addWidget(Panel_info);
+    layout->addWidget(Panel_figures);
     layout->addWidget(Panel_status);
     layout->addWidget(Panel1);
 
@@ -222,6 +235,19 @@ TDlg_View_2a::TDlg_View_2a(Dialogs& dialogs, QWidget* parent)
     connect(m_blinkTimer, &QTimer::timeout, this, [this] {
         m_blinkShowsOther = !m_blinkShowsOther;
         m_pane1->comparison->setVisible(m_blinkShowsOther);
+        ShowPaneOneCaption();
+    });
+    // The colours under the frames and their difference.
+    for (ViewerPane* pane : {m_pane1, m_pane2})
+        connect(pane, &ViewerPane::colourShown, this, [this] {
+            m_measures->showColours(m_pane1->colourReadout->colour(),
+                                    m_pane2->colourReadout->colour());
+        });
+    connect(m_measures, &ComparisonMeasures::levelsChanged, this,
+            &TDlg_View_2a::ApplyComparisonMode);
+    connect(m_measures, &ComparisonMeasures::wipeMoved, this, [this] {
+        m_pane1->comparison->setWipe(m_measures->wipeFraction());
+        PlaceMeasureWidgets();
     });
     // The menu's keys win over the speed boxes' own: Ctrl+V shows the frames rather than
     // pasting into the box that has the focus.
@@ -246,6 +272,8 @@ TDlg_View_2a::TDlg_View_2a(Dialogs& dialogs, QWidget* parent)
         connect(menu, &QMenu::triggered, this, [this](QAction* action) {
             if (action != AlignAutomatically)
                 StopAligning();
+            if (action != DifferenceStatistics)
+                m_measures->cancelStatistics();
         });
     }
 
@@ -343,10 +371,18 @@ void TDlg_View_2a::buildMenu() {
                                {}, &TDlg_View_2a::CompareBlinkRateClick);
     CompareDifference =
         mode(QStringLiteral("Разность"), "CompareDifference", QKeySequence(Qt::CTRL | Qt::Key_D));
+    CompareHeatMap = mode(QStringLiteral("Тепловая карта"), "CompareHeatMap",
+                          QKeySequence(Qt::CTRL | Qt::Key_U));
+    CompareThreshold = mode(QStringLiteral("Подсветка выше порога"), "CompareThreshold",
+                            QKeySequence(Qt::CTRL | Qt::Key_P));
+    CompareWipe = mode(QStringLiteral("Шторка"), "CompareWipe", QKeySequence(Qt::CTRL | Qt::Key_R));
     named(compare->addSeparator(), "CompareSeparator");
+    // How the difference views show it: the gain, the threshold, picture 2's levels.
+    QMenu* gains = compare->addMenu(QStringLiteral("Усиление разности"));
+    DifferenceGainMenu = subMenu(gains, "DifferenceGainMenu");
     m_differenceGains = new QActionGroup(this);
     auto gain = [&](const QString& text, const char* name) {
-        QAction* action = command(compare, text, name, {}, &TDlg_View_2a::DifferenceGainClick);
+        QAction* action = command(gains, text, name, {}, &TDlg_View_2a::DifferenceGainClick);
         action->setCheckable(true);
         m_differenceGains->addAction(action);
         return action;
@@ -355,6 +391,16 @@ void TDlg_View_2a::buildMenu() {
     DifferenceGain4 = gain(QStringLiteral("x4"), "DifferenceGain4");
     DifferenceGain16 = gain(QStringLiteral("x16"), "DifferenceGain16");
     DifferenceGain4->setChecked(true);
+    DifferenceThreshold =
+        command(compare, QStringLiteral("Порог подсветки..."), "DifferenceThreshold", {},
+                &TDlg_View_2a::DifferenceThresholdClick);
+    MatchLevels = command(compare, QStringLiteral("Выровнять яркость"), "MatchLevels",
+                          QKeySequence(Qt::CTRL | Qt::Key_J), &TDlg_View_2a::MatchLevelsClick);
+    MatchLevels->setCheckable(true);
+    named(compare->addSeparator(), "StatisticsSeparator");
+    DifferenceStatistics = command(
+        compare, QStringLiteral("Статистика разности..."), "DifferenceStatistics",
+        QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D), &TDlg_View_2a::DifferenceStatisticsClick);
     named(compare->addSeparator(), "GeometrySeparator");
     CompareGeometryOfOne =
         command(compare, QStringLiteral("Второе в геометрии первого"), "CompareGeometryOfOne",
@@ -437,6 +483,7 @@ void TDlg_View_2a::keyPressEvent(QKeyEvent* event) {
     // a stray Esc does not throw away where the user had dragged the pictures.
     if (event->matches(QKeySequence::Cancel)) {
         StopAligning();
+        m_measures->cancelStatistics();
         event->accept();
         return;
     }
@@ -520,6 +567,8 @@ void TDlg_View_2a::resetForPair(const QString& file1, const QString& file2) {
     }
     if (QAction* on = m_compareModes->checkedAction())
         on->setChecked(false);
+    m_measures->reset();
+    MatchLevels->setChecked(false);
     ApplyComparisonMode();
     m_pane1->moveHome();
     m_pane2->moveHome();
@@ -1049,6 +1098,75 @@ double TDlg_View_2a::CurrentPictureScale() const {
     return 1.0 / factor(Edit_scale_V_1);
 }
 
+int TDlg_View_2a::DifferenceGain() const {
+    return DifferenceGain16->isChecked() ? 16 : DifferenceGain1->isChecked() ? 1 : 4;
+}
+
+void TDlg_View_2a::ShowPaneOneCaption() {
+    const QAction* on = m_compareModes->checkedAction();
+    const QString levels =
+        m_measures->levelsMatched() ? QStringLiteral(", яркость выровнена") : QString();
+    // While picture 2 is on screen the readout still counts picture 1's pixels: said so.
+    QString caption;
+    if (on == CompareFlip)
+        caption = QStringLiteral("второе изображение, координаты первого");
+    else if (on == CompareBlink)
+        caption = m_blinkShowsOther
+                      ? QStringLiteral("мерцание: второе изображение, координаты первого")
+                      : QStringLiteral("мерцание: первое изображение");
+    else if (on == CompareDifference)
+        caption = QStringLiteral("разность x%1").arg(DifferenceGain()) + levels;
+    else if (on == CompareHeatMap)
+        caption = QStringLiteral("тепловая карта x%1").arg(DifferenceGain()) + levels;
+    else if (on == CompareThreshold)
+        caption = QStringLiteral("|Δ| больше %1 красным").arg(m_measures->threshold()) + levels;
+    else if (on == CompareWipe)
+        caption = QStringLiteral("шторка: слева первое, справа второе");
+    GroupBox1->setTitle(caption.isEmpty() ? QStringLiteral("1.")
+                                          : QStringLiteral("1. (%1)").arg(caption));
+}
+
+void TDlg_View_2a::MeasureView() {
+    const double ratio = m_state1.pixelRatio;
+    auto toDevice = [ratio](const QRect& logical) {
+        return QRectF(QPointF(logical.topLeft()) * ratio, QSizeF(logical.size()) * ratio);
+    };
+    const QPointF corner = m_state1.deviceRect().topLeft();
+    const QSize size = Image1->picture().size();
+    m_measures->viewChanged(
+        Image1->picture(), Image2->picture(), m_registration,
+        m_compareModes->checkedAction() != nullptr,
+        ComparisonMeasures::PictureArea(toDevice(Panel4->contentsRect()), corner, m_state1.zoom,
+                                        size),
+        ComparisonMeasures::PictureArea(toDevice(m_state1.frame), corner, m_state1.zoom, size));
+    PlaceMeasureWidgets();
+}
+
+void TDlg_View_2a::PlaceMeasureWidgets() {
+    const QRect inside = Panel4->contentsRect();
+    HeatLegend* legend = m_measures->legend;
+    legend->resize(legend->sizeHint());
+    legend->move(inside.left() + 6, inside.bottom() - legend->height() - 5);
+    legend->raise();
+    m_measures->wipeHandle->placeAt(
+        inside.left() + int(std::lround(m_measures->wipeFraction() * inside.width())),
+        Panel4->height());
+    m_measures->wipeHandle->raise();
+}
+
+void TDlg_View_2a::DifferenceThresholdClick() {
+    if (m_measures->askThreshold())
+        ApplyComparisonMode();
+}
+
+void TDlg_View_2a::MatchLevelsClick() {
+    m_measures->setLevelsMatched(MatchLevels->isChecked());
+}
+
+void TDlg_View_2a::DifferenceStatisticsClick() {
+    m_measures->startStatistics(Image1->picture(), Image2->picture(), m_registration);
+}
+
 void TDlg_View_2a::CompareModeClick() {
     ApplyComparisonMode();
 }
@@ -1059,23 +1177,31 @@ void TDlg_View_2a::DifferenceGainClick() {
 
 void TDlg_View_2a::ApplyComparisonMode() {
     const QAction* on = m_compareModes->checkedAction();
-    const int gain = DifferenceGain16->isChecked() ? 16 : DifferenceGain1->isChecked() ? 1 : 4;
+    const int gain = DifferenceGain();
     ComparisonView* layer = m_pane1->comparison;
-    QString caption = QStringLiteral("1.");
     m_blinkTimer->stop();
     m_blinkShowsOther = false;
-    if (on == CompareFlip || on == CompareBlink) {
-        layer->setMode(ComparisonView::Mode::PictureTwo, gain);
-        caption += on == CompareFlip ? QStringLiteral(" (второе изображение)")
-                                     : QStringLiteral(" (мерцание)");
-    } else if (on == CompareDifference) {
+    const bool difference =
+        on == CompareDifference || on == CompareHeatMap || on == CompareThreshold;
+    if (difference) {
         layer->setMode(ComparisonView::Mode::Difference, gain);
-        caption += QStringLiteral(" (разность x%1)").arg(gain);
+        layer->setDifferenceStyle(on == CompareHeatMap ? DifferencePainter::Style::HeatMap
+                                  : on == CompareThreshold
+                                      ? DifferencePainter::Style::AboveThreshold
+                                      : DifferencePainter::Style::Amplified,
+                                  m_measures->threshold(), m_measures->levels());
+    } else if (on) {
+        layer->setMode(ComparisonView::Mode::PictureTwo, gain);
     }
-    GroupBox1->setTitle(caption);
-    layer->setVisible(on == CompareFlip || on == CompareDifference);
+    layer->setWipe(on == CompareWipe ? std::optional<double>(m_measures->wipeFraction())
+                                     : std::nullopt);
+    layer->setVisible(on && on != CompareBlink);
     if (on == CompareBlink)
         m_blinkTimer->start(1000 / m_blinkRate);
+    m_measures->legend->setScale(HeatScale(gain));
+    m_measures->legend->setVisible(on == CompareHeatMap);
+    m_measures->wipeHandle->setVisible(on == CompareWipe);
+    ShowPaneOneCaption();
 
     const bool geometryOfOne = ShowsGeometryOfOne();
     m_pane2->comparison->setMode(ComparisonView::Mode::PictureTwo, 1);
@@ -1120,6 +1246,7 @@ void TDlg_View_2a::RefreshComparison() {
                                  int(std::ceil((device.bottom() + 1) / ratio)) - 1);
         Label_Im2->setGeometry(QRect(topLeft, bottomRight));
     }
+    MeasureView();
 }
 
 void TDlg_View_2a::CompareBlinkRateClick() {

@@ -17,6 +17,7 @@
 #include <utility>
 
 class AlignmentTask;
+class ComparisonMeasures;
 class Dialogs;
 class FileListCommands;
 class PhotoInfoPanel;
@@ -170,6 +171,13 @@ public:
 
     // Comparison commands: at most one of flip, blink and difference is on; pane 1 shows it.
     void CompareModeClick();
+    // "Порог подсветки...": the threshold of the threshold view and of the statistics.
+    void DifferenceThresholdClick();
+    // "Выровнять яркость": picture 2's levels matched to picture 1's before the difference.
+    void MatchLevelsClick();
+    // "Статистика разности...": the figures of the whole overlap, measured on other threads
+    // and shown in a box; Esc or another command cancels it.
+    void DifferenceStatisticsClick();
     void CompareBlinkRateClick();
     void DifferenceGainClick();
     // Changes of pane 1's view per second while blinking.
@@ -213,6 +221,11 @@ public:
     // The status line: the registration in force, whenever it changes.
     QFrame* Panel_status;
     QLabel* Label_align;
+    // The live difference figures of pane 1's view, while a comparison is shown.
+    QFrame* Panel_figures;
+    QLabel* Label_figures;
+    // The colour difference of the points under the frames, in the bottom bar.
+    QLabel* Label_dE;
     QFrame* Panel3;
     NavySplitter* Splitter1;
     QGroupBox* GroupBox1;
@@ -270,6 +283,13 @@ public:
     QAction* CompareBlink;
     QAction* CompareBlinkRate;
     QAction* CompareDifference;
+    QAction* CompareHeatMap;
+    QAction* CompareThreshold;
+    QAction* CompareWipe;
+    QAction* DifferenceGainMenu;
+    QAction* DifferenceThreshold;
+    QAction* MatchLevels;
+    QAction* DifferenceStatistics;
     QAction* DifferenceGain1;
     QAction* DifferenceGain4;
     QAction* DifferenceGain16;
@@ -339,6 +359,12 @@ private:
     // The comparison layers follow every change of either pane and of the registration.
     void RefreshComparison();
     bool ShowsGeometryOfOne() const;
+    int DifferenceGain() const;
+    // Pane 1's caption tells what it shows, and in blink what is on screen now.
+    void ShowPaneOneCaption();
+    // The figures of pane 1's view follow it; the legend and the wipe's grip keep their places.
+    void MeasureView();
+    void PlaceMeasureWidgets();
 
     // The registration by hand, from the pictures' places and the speed-factor boxes.
     PairRegistration ManualRegistration() const;
@@ -356,6 +382,7 @@ private:
     void ShowRegistrationStatus();
 
     Dialogs& m_dialogs;
+    ComparisonMeasures* m_measures;
     FileListCommands* m_fileList{nullptr};
     PictureCache* m_pictures{nullptr};
     std::unique_ptr<PictureCache> m_ownPictures;

@@ -1,8 +1,10 @@
 #include "viewer/viewerPane.h"
 
+#include "compare/colourDifference.h"
 #include "picture/pictureLoader.h"
 #include "util/nativeNames.h"
 #include "util/paths.h"
+#include "viewer/colourReadout.h"
 #include "viewer/comparisonView.h"
 #include "viewer/paneState.h"
 #include "viewer/paneWidgets.h"
@@ -96,7 +98,13 @@ ViewerPane::ViewerPane(const QString& caption, const PaneNames& names, PaneState
     layout->addWidget(fileNameLabel);
     layout->addWidget(speedBar);
     layout->addWidget(panel, 1);
-    layout->addWidget(readoutLabel);
+    // The readout, then the colour of the picture under the frame's centre.
+    colourReadout = new ColourReadout(QLatin1String(names.readout) + QLatin1String("Colour"), this);
+    auto* readoutRow = new QHBoxLayout;
+    readoutRow->setSpacing(8);
+    readoutRow->addWidget(readoutLabel, 1);
+    readoutRow->addWidget(colourReadout);
+    layout->addLayout(readoutRow);
 
     buildPopup(names);
     // The picture, overlay and frame leave the context-menu event to the panel, so a right
@@ -169,12 +177,14 @@ void ViewerPane::setPicture(QImage image, PictureHandle source) {
     m_source = std::move(source);
     m_state.setPictureSize(picture->picture().size());
     picture->setPlacement(m_state.pictureBounds(), m_state.deviceRect(), m_state.zoom);
+    showColour();
     emit placeChanged();
 }
 
 void ViewerPane::releasePicture() {
     picture->releasePicture();
     m_source.reset();
+    showColour();
 }
 
 void ViewerPane::showFileName(const QString& path) {
@@ -214,6 +224,12 @@ void ViewerPane::resetReadout() {
 
 void ViewerPane::showReadout() {
     readoutLabel->setText(ReadoutText(m_state.readout()));
+    showColour();
+}
+
+void ViewerPane::showColour() {
+    colourReadout->showColour(ColourAt(picture->picture(), pointUnderCentre()));
+    emit colourShown();
 }
 
 void ViewerPane::zoomTo(double zoom) {

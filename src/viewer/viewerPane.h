@@ -5,6 +5,7 @@
 #include <QGroupBox>
 #include <QImage>
 
+class ColourReadout;
 class ComparisonView;
 class FrameRect;
 class PaneOverlay;
@@ -76,6 +77,8 @@ public:
     // The readout is derived from the picture's place; both show it.
     void resetReadout();
     void showReadout();
+    // The colour of the picture's pixel under the centre, beside the readout.
+    void showColour();
     void zoomTo(double zoom);
     void fitToPane();
     void showZoom();
@@ -103,6 +106,7 @@ public:
     PaneOverlay* overlay;
     FrameRect* frame;
     QLabel* readoutLabel;
+    ColourReadout* colourReadout;
     QMenu* popup;
     PanePopupActions popupActions;
 
@@ -115,6 +119,8 @@ signals:
     void panelResized();
     // The picture moved, zoomed, was replaced or got its reductions, or the panel changed size.
     void placeChanged();
+    // The colour beside the readout was shown again.
+    void colourShown();
     // One local file was dropped anywhere on the pane; emitted once the drop is over.
     void fileDropped(const QString& path);
     // The mouse came over the pane, or turned its wheel there by `steps` notches (positive:

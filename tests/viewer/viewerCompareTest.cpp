@@ -76,7 +76,7 @@ protected:
     }
 };
 
-TEST_F(CompareTest, MenuComesAfterZoomWithThreeExclusiveModes) {
+TEST_F(CompareTest, MenuComesAfterZoomWithItsExclusiveModes) {
     QStringList titles;
     for (QAction* item : m_view.MainMenu1->actions())
         titles << item->text();
@@ -90,10 +90,20 @@ TEST_F(CompareTest, MenuComesAfterZoomWithThreeExclusiveModes) {
               QStringList(
                   {QStringLiteral("Второе изображение в первой панели|Ctrl+T"),
                    QStringLiteral("Мерцание|Ctrl+B"), QStringLiteral("Частота мерцания...|"),
-                   QStringLiteral("Разность|Ctrl+D"), QStringLiteral("x1|"), QStringLiteral("x4|"),
-                   QStringLiteral("x16|"), QStringLiteral("Второе в геометрии первого|Ctrl+G"),
+                   QStringLiteral("Разность|Ctrl+D"), QStringLiteral("Тепловая карта|Ctrl+U"),
+                   QStringLiteral("Подсветка выше порога|Ctrl+P"), QStringLiteral("Шторка|Ctrl+R"),
+                   QStringLiteral("Усиление разности|"), QStringLiteral("Порог подсветки...|"),
+                   QStringLiteral("Выровнять яркость|Ctrl+J"),
+                   QStringLiteral("Статистика разности...|Ctrl+Shift+D"),
+                   QStringLiteral("Второе в геометрии первого|Ctrl+G"),
                    QStringLiteral("Выровнять автоматически|Ctrl+L"),
                    QStringLiteral("Сведения о снимках|Ctrl+K")}));
+    // The gains under their heading.
+    QStringList gains;
+    for (QAction* item : m_view.DifferenceGainMenu->menu()->actions())
+        gains << item->text();
+    EXPECT_EQ(gains,
+              QStringList({QStringLiteral("x1"), QStringLiteral("x4"), QStringLiteral("x16")}));
     EXPECT_TRUE(m_view.DifferenceGain4->isChecked());
 
     showPair(m_file1, m_file2, [&] {
@@ -101,7 +111,8 @@ TEST_F(CompareTest, MenuComesAfterZoomWithThreeExclusiveModes) {
         ASSERT_TRUE(QTest::qWaitForWindowActive(&m_view));
         QTest::keyClick(m_view.windowHandle(), Qt::Key_T, Qt::ControlModifier);
         EXPECT_TRUE(m_view.CompareFlip->isChecked());
-        EXPECT_EQ(m_view.GroupBox1->title(), QStringLiteral("1. (второе изображение)"));
+        EXPECT_EQ(m_view.GroupBox1->title(),
+                  QStringLiteral("1. (второе изображение, координаты первого)"));
         EXPECT_TRUE(layer()->isVisible());
         QTest::keyClick(m_view.windowHandle(), Qt::Key_D, Qt::ControlModifier);
         EXPECT_FALSE(m_view.CompareFlip->isChecked());
@@ -111,7 +122,7 @@ TEST_F(CompareTest, MenuComesAfterZoomWithThreeExclusiveModes) {
         EXPECT_EQ(m_view.GroupBox1->title(), QStringLiteral("1. (разность x16)"));
         QTest::keyClick(m_view.windowHandle(), Qt::Key_B, Qt::ControlModifier);
         EXPECT_FALSE(m_view.CompareDifference->isChecked());
-        EXPECT_EQ(m_view.GroupBox1->title(), QStringLiteral("1. (мерцание)"));
+        EXPECT_EQ(m_view.GroupBox1->title(), QStringLiteral("1. (мерцание: первое изображение)"));
         // The same key again turns the mode off.
         QTest::keyClick(m_view.windowHandle(), Qt::Key_B, Qt::ControlModifier);
         EXPECT_FALSE(m_view.CompareBlink->isChecked());
@@ -120,8 +131,9 @@ TEST_F(CompareTest, MenuComesAfterZoomWithThreeExclusiveModes) {
         m_view.CompareDifference->trigger();
     });
     // A new pair opens with every mode off.
+    const qsizetype count = m_view.CompareMenu->menu()->actions().size();
     showPair(m_file1, m_file2, [&] {
-        EXPECT_EQ(m_view.CompareMenu->menu()->actions().size(), 14);
+        EXPECT_EQ(m_view.CompareMenu->menu()->actions().size(), count);
         for (QAction* mode : {m_view.CompareFlip, m_view.CompareBlink, m_view.CompareDifference})
             EXPECT_FALSE(mode->isChecked()) << mode->text().toStdString();
         EXPECT_EQ(m_view.GroupBox1->title(), QStringLiteral("1."));
