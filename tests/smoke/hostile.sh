@@ -4,7 +4,8 @@
 #
 # Every row prepares a folder (files, sub-folders, a list store), starts a fresh copy of the
 # program in it and acts on it with the keyboard. Then: the main window must have come up; the
-# program must answer a key within a second of the action; its peak memory must stay under
+# program must answer a key soon after the action (a hang or a long blocking read fails it; how
+# fast it answers is the benchmarks' business, not a test's); its peak memory must stay under
 # $memory_mb; the boxes it showed must be the ones the row expects (they are printed, not shown:
 # PAIRVIEW_TEST_BOXES=print); it must end with status 0 on Alt+F4; and no file the row made may
 # have changed. Exits 77 (skipped) only when Xvfb is not installed, and not even then when
@@ -52,8 +53,10 @@ keys() {
 }
 # F3 with at most one file selected asks for the files one after the other: the two questions
 # come back at once from a window that is alive.
-answers_within_a_second() {
-    local asked limit=${1:-1000}
+# The bound is wide, so that a loaded machine (CI runs tests two at a time on two cores) does
+# not fail a window that is alive.
+answers_promptly() {
+    local asked limit=${1:-5000}
     asked=$(grep -c '^open: Откройте файл N 2$' "$work/program.log" || true)
     keys F3
     within_ms "$limit" sh -c '[ "$(grep -c "^open: Откройте файл N 2$" "$0")" -gt "$1" ]' \
@@ -124,7 +127,7 @@ act_viewer_gives_memory_back() {
     keys space
     # F3 first waits for the photo just selected: this measures its decode (12 MP, several
     # times slower under AddressSanitizer on a busy machine), not whether the window answers.
-    answers_within_a_second 5000 || fail "the window did not answer"
+    answers_promptly || fail "the window did not answer"
     local before
     before=$(settled_resident_mb)
     keys shift+Down F3
@@ -135,7 +138,7 @@ act_viewer_gives_memory_back() {
         fail "the viewer's pictures stayed: $before MiB before, $(resident_mb) MiB after"
     # Back on the first photo, which may be decoded again; the row's own check comes after it.
     keys Home
-    answers_within_a_second 5000 || fail "the window did not answer"
+    answers_promptly || fail "the window did not answer"
 }
 
 # hand_over FILE...: another start of the program with these files, which must hand them to the
@@ -483,7 +486,7 @@ run_row() {
 
     "$act"
 
-    answers_within_a_second || fail "the window did not answer within a second"
+    answers_promptly || fail "the window did not answer within 5 s"
 
     local peak
     peak=$(peak_memory_mb "$program")
