@@ -250,6 +250,52 @@ shot_geometry() {
     save_window "$viewer" geometry-diff
 }
 
+shot_heatmap() {
+    session 1280x900
+    start_pairview "$pairs/a.jpg" "$pairs/changed.jpg"
+    await_viewer "$program" 30 "the viewer did not open"
+    press "$viewer" ctrl+f
+    press "$viewer" ctrl+u
+    save_window "$viewer" heatmap
+}
+
+# Two shots a moment apart in other light: the heat map shows the light everywhere until the
+# levels are matched, then only the hamlet's edges (the camera moved between the shots).
+shot_levels() {
+    session 1280x900
+    start_pairview "$pairs/a.jpg" "$pairs/b.jpg"
+    await_viewer "$program" 30 "the viewer did not open"
+    press "$viewer" ctrl+f
+    press "$viewer" ctrl+l
+    press "$viewer" ctrl+u
+    press "$viewer" ctrl+j
+    save_window "$viewer" levels
+}
+
+shot_wipe() {
+    session 1280x900
+    start_pairview "$pairs/a.jpg" "$pairs/further.jpg"
+    await_viewer "$program" 30 "the viewer did not open"
+    press "$viewer" ctrl+f
+    press "$viewer" ctrl+l
+    press "$viewer" ctrl+r
+    save_window "$viewer" wipe
+}
+
+# Close up after aligning: each readout with the colour under its frame, their difference at
+# the end of the status line, and the figures of the view while picture 2 is shown.
+shot_readouts() {
+    session 1280x900
+    start_pairview "$pairs/a.jpg" "$pairs/b.jpg"
+    await_viewer "$program" 30 "the viewer did not open"
+    # The hamlet under the frames, as in the viewer's shot, then aligned there and enlarged.
+    ctrl_drag_in_viewer 280 200 10 -45 -12
+    press "$viewer" ctrl+l
+    press "$viewer" ctrl+equal
+    press "$viewer" ctrl+t
+    save_window "$viewer" readouts
+}
+
 all=$(declare -F | awk '{ print $3 }' | sed -n 's/^shot_//p')
 chosen=("$@")
 [ $# -gt 0 ] || mapfile -t chosen <<<"$all"
