@@ -171,14 +171,18 @@ void BM_ZoomStepBothPanes(benchmark::State& state) {
 }
 BENCHMARK(BM_ZoomStepBothPanes)->Args({24, 100})->Args({24, 25})->Unit(benchmark::kMillisecond);
 
-// One frame of flip or difference: pane 2 dragged alone by a pixel, and pane 1's view of the
-// pair recomputed and repainted.
+// One frame of a comparison view: pane 2 dragged alone by a pixel, and pane 1's view of the
+// pair recomputed and repainted. The views: 0 flip, 1 the amplified difference, 2 the heat map,
+// 3 the threshold view, 4 the wipe (its line in the middle); the heat map and the threshold view
+// are judged against the amplified difference, the wipe against flip.
 void BM_CompareFrame(benchmark::State& state) {
     TDlg_View_2a* const shown = ViewAt(state);
     if (!shown)
         return;
     TDlg_View_2a& view = *shown;
-    QAction* mode = state.range(2) == 0 ? view.CompareFlip : view.CompareDifference;
+    QAction* const modes[] = {view.CompareFlip, view.CompareDifference, view.CompareHeatMap,
+                              view.CompareThreshold, view.CompareWipe};
+    QAction* mode = modes[state.range(2)];
     mode->setChecked(true);
     view.CompareModeClick();
     int step = 1;
@@ -193,13 +197,9 @@ void BM_CompareFrame(benchmark::State& state) {
     view.CompareModeClick();
 }
 BENCHMARK(BM_CompareFrame)
-    ->ArgNames({"MP", "percent", "difference"})
-    ->Args({1, 100, 0})
-    ->Args({1, 100, 1})
-    ->Args({24, 100, 0})
-    ->Args({24, 100, 1})
-    ->Args({24, 25, 0})
-    ->Args({24, 25, 1})
+    ->ArgNames({"MP", "percent", "view"})
+    ->ArgsProduct({{1}, {100}, {0, 1, 2, 3, 4}})
+    ->ArgsProduct({{24}, {100, 25}, {0, 1, 2, 3, 4}})
     ->Unit(benchmark::kMillisecond);
 
 // The registrations a comparison of two 24 MP photos is drawn through: picture 2 shifted, turned
