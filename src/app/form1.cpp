@@ -398,9 +398,12 @@ void TForm1::showFile(const QString& file) {
     int v = 0;
     if (m_pending) {
         // The picture still on its way counts as shown: had it been decoded at once, the
-        // position kept for it would have been kept on.
-        h = m_pendingScroll.x();
-        v = m_pendingScroll.y();
+        // position kept for it would have been kept on. One known to have failed does not: it
+        // would have stayed hidden, with no position to keep.
+        if (!m_pending->isFinished() || m_pending->hasPicture()) {
+            h = m_pendingScroll.x();
+            v = m_pendingScroll.y();
+        }
     } else if (!Image1->isHidden()) {
         h = ScrollBox1->horzPosition();
         v = ScrollBox1->vertPosition();

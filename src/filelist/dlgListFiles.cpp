@@ -45,6 +45,10 @@ const QString IdleCaption = QStringLiteral("...");
 const QString UnreadableText =
     QStringLiteral("Не удалось прочитать список файлов : %1\nПри сохранении нового списка этот "
                    "файл будет отложен в сторону.");
+// A link, a folder or a device in the store's place is never moved or written through.
+const QString NotAStoreText =
+    QStringLiteral("Не удалось прочитать список файлов : %1\nЭто не файл списка; он останется "
+                   "как есть, и новый список на его место не сохранится.");
 const QString ChangedText =
     QStringLiteral("Список изменён другой копией программы и прочитан заново.");
 const QString NoteCaption = QStringLiteral("Примечание к файлу");
@@ -82,8 +86,10 @@ TDlg_ListFiles::TDlg_ListFiles(Dialogs& dialogs, RememberedFiles& files, QWidget
     resize(535, 307);
     createControls();
     createMenu();
-    m_files.setUnreadableReport(
-        [this](const QString& store) { m_dialogs.message(UnreadableText.arg(store)); });
+    m_files.setUnreadableReport([this](const QString& store) {
+        m_dialogs.message(
+            (m_files.storeWouldBePutAside() ? UnreadableText : NotAStoreText).arg(store));
+    });
 }
 
 TDlg_ListFiles::~TDlg_ListFiles() {

@@ -82,6 +82,11 @@ bool RememberedFiles::load() {
     return false;
 }
 
+bool RememberedFiles::storeWouldBePutAside() const {
+    const QFileInfo info(m_storePath);
+    return info.isFile() && !info.isSymLink();
+}
+
 void RememberedFiles::keepAsideOrRefuse() {
     const QFileInfo info(m_storePath);
     if (!info.isSymLink() && !info.exists())
@@ -91,18 +96,18 @@ void RememberedFiles::keepAsideOrRefuse() {
     const bool unreadSinceLoaded = m_unreadable && stampNow() == m_stamp;
     if (info.isFile() && (info.size() == 0 || (!unreadSinceLoaded && IsGridStore(m_storePath))))
         return;
-    if (info.isFile() && !info.isSymLink()) {
+    if (storeWouldBePutAside()) {
         const QString aside =
             m_storePath + QStringLiteral(".damaged-") +
             QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
         if (QFile::rename(m_storePath, aside))
             return;
         throw PairviewError(
-            QStringLiteral("Список не сохранён: не удалось отложить файл %1 под именем %2")
+            QStringLiteral("Список не сохранён : не удалось отложить файл %1 под именем %2")
                 .arg(m_storePath, aside));
     }
     throw PairviewError(
-        QStringLiteral("Список не сохранён: %1 - не файл списка, он оставлен как есть")
+        QStringLiteral("Список не сохранён : %1 - не файл списка, он оставлен как есть")
             .arg(m_storePath));
 }
 

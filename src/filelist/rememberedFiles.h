@@ -52,6 +52,9 @@ public:
     void save();
 
     // Called with the store's path, once for each state of the store that cannot be read.
+    // True when a save would put the store aside (a file of its own, not a link): else it is
+    // refused, and the store is left as it is.
+    bool storeWouldBePutAside() const;
     void setUnreadableReport(std::function<void(const QString& path)> report) {
         m_unreadableReport = std::move(report);
     }

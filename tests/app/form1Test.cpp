@@ -125,7 +125,7 @@ TEST_F(MainWindow, CtrlClickThatDeselectsTheFocusedItemHidesThePicture) {
 }
 
 // Keeping the scroll position from one picture to the next.
-enum class Next { LargeEnough, JustLarger, AfterFailedLoad, KeepOff };
+enum class Next { LargeEnough, JustLarger, AfterFailedLoad, AfterFailureNotYetShown, KeepOff };
 
 struct KeepCase {
     Next next;
@@ -171,6 +171,13 @@ TEST_P(KeepPosition, FromOnePictureToTheNext) {
         clickItem(1);
         expected = QPoint(0, 0);
         break;
+    case Next::AfterFailureNotYetShown: // the next file is asked for before the failure is shown
+        QTest::mouseClick(form->ListFile->viewport(), Qt::LeftButton, {}, itemRect(3).center());
+        if (form->PendingPicture()) // else its failure was already shown, as above
+            QFuture<PictureResult>(form->PendingPicture()->future()).waitForFinished();
+        clickItem(1);
+        expected = QPoint(0, 0);
+        break;
     case Next::KeepOff:
         clickItem(1);
         expected = QPoint(0, 0);
@@ -185,6 +192,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, KeepPosition,
                          ::testing::Values(KeepCase{Next::LargeEnough, "LargeEnough"},
                                            KeepCase{Next::JustLarger, "JustLarger"},
                                            KeepCase{Next::AfterFailedLoad, "AfterFailedLoad"},
+                                           KeepCase{Next::AfterFailureNotYetShown,
+                                                    "AfterFailureNotYetShown"},
                                            KeepCase{Next::KeepOff, "KeepOff"}),
                          [](const auto& info) { return std::string(info.param.name); });
 

@@ -1,8 +1,11 @@
 // The list of remembered files: its rows, its store, ShowList's answer and the preview.
 #include "dlgListFilesTestSupport.h"
+
 #include "support/fileSizeLimit.h"
 #include "support/slowJpeg.h"
+#include "util/errors.h"
 
+#include "util/errors.h"
 #include "util/paths.h"
 
 #include <QAction>
@@ -215,6 +218,59 @@ TEST_F(ListDialogTest, DamagedOrForeignStoreGivesTheDefaultLayoutAndStaysUntilTh
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), foreign);
     EXPECT_EQ(dialogs.messages().size(), 1);
+}
+
+// What the first box says will happen is what happens at the save: a file of its own is put
+// aside, anything else in the store's place is left as it is and the save refused.
+TEST_F(ListDialogTest, UnreadableStoreIsToldOnceWhatTheSaveWillDoWithIt) {
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        bool putAside;
+    };
+    const Case cases[] = {
+        {"a foreign file", [&] { makeFile("ListFiles.dat", "[General]\nkeep=me\n"); }, true},
+        {"a link to a foreign file",
+         [&] {
+             makeFile("settings.ini", "[General]\nkeep=me\n");
+             ASSERT_TRUE(QFile::link(path("settings.ini"), store()));
+         },
+         false},
+        {"a folder", [&] { ASSERT_TRUE(QDir(path("")).mkdir("ListFiles.dat")); }, false},
+    };
+    const QString picture = makeJpeg("a.jpg");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(store());
+        QDir(path("")).rmdir("ListFiles.dat");
+        for (const QString& aside :
+             QDir(path("")).entryList({QStringLiteral("ListFiles.dat.damaged-*")}, QDir::Files))
+            QFile::remove(path(aside));
+        c.make();
+        dialogs.clear();
+        showList([&] { dlg->reject(); });
+        ASSERT_EQ(dialogs.messages().size(), 1);
+        const QString told = dialogs.messages().first();
+        EXPECT_EQ(told.contains("отложен в сторону"), c.putAside) << told.toStdString();
+        EXPECT_EQ(told.contains("останется как есть"), !c.putAside) << told.toStdString();
+
+        QString refusal;
+        try {
+            add(picture);
+        } catch (const PairviewError& error) {
+            refusal = error.text();
+        }
+        const bool putAside =
+            !QDir(path(""))
+                 .entryList({QStringLiteral("ListFiles.dat.damaged-*")}, QDir::Files)
+                 .isEmpty();
+        EXPECT_EQ(putAside, c.putAside);
+        EXPECT_EQ(refusal.isEmpty(), c.putAside) << refusal.toStdString();
+        if (!c.putAside) {
+            EXPECT_TRUE(refusal.startsWith("Список не сохранён : " + store()))
+                << refusal.toStdString();
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
