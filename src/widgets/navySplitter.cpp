@@ -31,6 +31,22 @@ protected:
         QSplitterHandle::mousePressEvent(&press);
         event->setAccepted(press.isAccepted());
     }
+
+    // The two neighbours share their space equally: panes side by side compared at one width.
+    void mouseDoubleClickEvent(QMouseEvent* event) override {
+        if (event->button() != Qt::LeftButton)
+            return QSplitterHandle::mouseDoubleClickEvent(event);
+        QSplitter* owner = splitter();
+        const int index = owner->indexOf(this);
+        if (index < 1 || index >= owner->count())
+            return;
+        const QList<int> sizes = owner->sizes();
+        const int shared = sizes[index - 1] + sizes[index];
+        const QRect before = owner->widget(index - 1)->geometry();
+        const int start = orientation() == Qt::Horizontal ? before.left() : before.top();
+        moveSplitter(start + shared / 2);
+        event->accept();
+    }
 };
 
 } // namespace
