@@ -2,6 +2,7 @@
 
 #include "compare/zoomedRendering.h"
 #include "picture/devicePixels.h"
+#include "viewer/frameOutline.h"
 
 #include <QPaintEvent>
 #include <QPainter>
@@ -155,20 +156,10 @@ FrameRect::FrameRect(QWidget* parent)
 }
 
 void FrameRect::paintEvent(QPaintEvent*) {
-    const int right = width() - 1;
-    const int bottom = height() - 1;
     QPainter painter(this);
     painter.setClipRect(PanelInterior(this));
-    // A 1-pixel outline through the corner pixels a and b, both included.
-    auto outline = [&painter](QPoint a, QPoint b, const QColor& colour) {
-        painter.setPen(QPen(colour, 0));
-        painter.drawLine(a.x(), a.y(), b.x(), a.y());
-        painter.drawLine(b.x(), a.y(), b.x(), b.y());
-        painter.drawLine(b.x(), b.y(), a.x(), b.y());
-        painter.drawLine(a.x(), b.y(), a.x(), a.y());
-    };
-    outline({1, 1}, {right, bottom}, palette().color(QPalette::Light));
-    outline({0, 0}, {right - 1, bottom - 1}, palette().color(QPalette::Dark));
+    PaintFrameOutline(painter, *this, palette().color(QPalette::Light),
+                      palette().color(QPalette::Dark));
 }
 
 PanePanel::PanePanel(QWidget* parent)

@@ -8,6 +8,7 @@
 #include "viewer/comparisonView.h"
 #include "viewer/paneState.h"
 #include "viewer/paneWidgets.h"
+#include "viewer/pixelRatioWatch.h"
 #include "widgets/classicLook.h"
 #include "widgets/fileDrops.h"
 
@@ -116,6 +117,12 @@ ViewerPane::ViewerPane(const QString& caption, const PaneNames& names, PaneState
     picture->installEventFilter(this);
     overlay->installEventFilter(this);
     panel->installEventFilter(this);
+    // A new device pixel ratio moves the picture to the same place on the screen in the new
+    // device pixels, drawn at once at its zoom, with the readouts as they were.
+    new PixelRatioWatch(panel, [this] {
+        syncPanelGeometry();
+        comparison->update();
+    });
     frame->installEventFilter(this);
     connect(speedBox, &QLineEdit::textChanged, this, &ViewerPane::speedTextChanged);
     connect(panel, &PanePanel::resized, this, [this] {
