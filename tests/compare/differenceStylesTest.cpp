@@ -4,6 +4,7 @@
 #include "compare/levelsHistogram.h"
 #include "compare/luma.h"
 #include "picture/picturePyramid.h"
+#include "support/randomTexture.h"
 
 #include <QRandomGenerator>
 
@@ -13,17 +14,6 @@
 #include <cmath>
 
 namespace {
-
-QImage Texture(QSize size, quint32 seed) {
-    QImage image(size, QImage::Format_RGB32);
-    QRandomGenerator random(seed);
-    for (int y = 0; y < size.height(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < size.width(); ++x)
-            line[x] = 0xFF000000u | (random.generate() & 0xFFFFFFu);
-    }
-    return image;
-}
 
 // Picture 1 twenty levels darker at 90 % contrast, as another exposure would show it, with a
 // patch that really changed.
@@ -51,7 +41,7 @@ int LargestDifference(QRgb a, QRgb b) {
 }
 
 struct Fixture {
-    QImage picture1 = Texture({64, 40}, 3);
+    QImage picture1 = RandomTexture({64, 40}, 3);
     QImage picture2 = Relevelled(picture1);
     PicturePyramid one{picture1};
     PicturePyramid two{picture2};

@@ -5,6 +5,7 @@
 #include "align/photoLikeScene.h"
 #include "picture/picturePyramid.h"
 
+#include "support/randomTexture.h"
 #include "support/viewpointTurn.h"
 
 #include <QRandomGenerator>
@@ -16,16 +17,8 @@
 
 namespace {
 
-// Fine random texture: any pixel read from the wrong place shows.
 QImage Texture(QSize size, quint32 seed = 7) {
-    QImage image(size, QImage::Format_RGB32);
-    QRandomGenerator random(seed);
-    for (int y = 0; y < size.height(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < size.width(); ++x)
-            line[x] = 0xFF000000u | (random.generate() & 0xFFFFFFu);
-    }
-    return image;
+    return RandomTexture(size, seed);
 }
 
 PairRegistration Registration(const QTransform& oneToTwo) {

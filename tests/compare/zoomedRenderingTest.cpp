@@ -2,6 +2,7 @@
 #include "compare/zoomedRendering.h"
 
 #include "picture/picturePyramid.h"
+#include "support/randomTexture.h"
 
 #include <QRandomGenerator>
 
@@ -12,14 +13,7 @@
 namespace {
 
 QImage Texture(QSize size, quint32 seed = 3) {
-    QImage image(size, QImage::Format_RGB32);
-    QRandomGenerator random(seed);
-    for (int y = 0; y < size.height(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < size.width(); ++x)
-            line[x] = 0xFF000000u | (random.generate() & 0xFFFFFFu);
-    }
-    return image;
+    return RandomTexture(size, seed);
 }
 
 PicturePyramid WithReductions(const QImage& picture) {

@@ -5,6 +5,7 @@
 
 #include "compare/colourDifference.h"
 #include "compare/measurementText.h"
+#include "support/randomTexture.h"
 #include "viewer/colourReadout.h"
 #include "viewer/comparisonView.h"
 #include "viewer/heatLegend.h"
@@ -23,18 +24,6 @@
 #include <cmath>
 
 namespace {
-
-// Fine random texture: any pixel out of place shows.
-QImage Texture(QSize size, quint32 seed) {
-    QImage image(size, QImage::Format_RGB32);
-    QRandomGenerator random(seed);
-    for (int y = 0; y < size.height(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < size.width(); ++x)
-            line[x] = 0xFF000000u | (random.generate() & 0xFFFFFFu);
-    }
-    return image;
-}
 
 QImage Filled(QSize size, QRgb colour) {
     QImage image(size, QImage::Format_RGB32);
@@ -219,7 +208,7 @@ TEST_F(MeasureTest, EachReadoutHasTheColourUnderItsFrameAndTheBarTheirDifference
 }
 
 TEST_F(MeasureTest, FiguresFollowTheViewWhileAComparisonIsShown) {
-    const QString file = save(Texture({500, 400}, 3), "texture.bmp");
+    const QString file = save(RandomTexture({500, 400}, 3), "texture.bmp");
     showPair(file, file, [&] {
         alignPanes();
         EXPECT_FALSE(m_view.Label_figures->isEnabled());
@@ -244,7 +233,7 @@ TEST_F(MeasureTest, FiguresFollowTheViewWhileAComparisonIsShown) {
 }
 
 TEST_F(MeasureTest, StatisticsOfTheWholeOverlapComeInABoxUnlessEscCancelsThem) {
-    const QString file = save(Texture({500, 400}, 3), "texture.bmp");
+    const QString file = save(RandomTexture({500, 400}, 3), "texture.bmp");
     showPair(file, file, [&] {
         alignPanes();
         m_view.DifferenceStatistics->trigger();
@@ -296,7 +285,7 @@ TEST_F(MeasureTest, TheWipeShowsPictureOneLeftOfItsLineAndPictureTwoRightOfIt) {
 }
 
 TEST_F(MeasureTest, MatchedLevelsBlackenAPairThatDiffersOnlyInLight) {
-    const QImage picture = Texture({400, 300}, 8);
+    const QImage picture = RandomTexture({400, 300}, 8);
     QImage darker = picture.copy();
     for (int y = 0; y < darker.height(); ++y) {
         auto* line = reinterpret_cast<QRgb*>(darker.scanLine(y));

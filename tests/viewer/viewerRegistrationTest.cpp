@@ -7,6 +7,7 @@
 #include "viewer/comparisonView.h"
 #include "viewer/paneWidgets.h"
 
+#include "support/randomTexture.h"
 #include "support/viewpointTurn.h"
 
 #include <QGroupBox>
@@ -20,18 +21,6 @@
 #include <cmath>
 
 namespace {
-
-// Fine random texture: any pixel out of place shows.
-QImage Texture(QSize size, quint32 seed) {
-    QImage image(size, QImage::Format_RGB32);
-    QRandomGenerator random(seed);
-    for (int y = 0; y < size.height(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < size.width(); ++x)
-            line[x] = 0xFF000000u | (random.generate() & 0xFFFFFFu);
-    }
-    return image;
-}
 
 PairRegistration Found(const QTransform& oneToTwo) {
     return PairRegistration::automatic(oneToTwo, PairRegistration::Kind::Similarity, {}, 0.2, 300);
@@ -263,7 +252,7 @@ TEST_F(RegistrationTest, LongSynchronousDragsAndZoomStepsStayOnTheTrueMatch) {
 // An identical pair, aligned by hand, shows exactly picture 1 in flip and blink and exactly
 // black in the difference at every step of the zoom ladder.
 TEST_F(RegistrationTest, IdenticalPairIsExactAtEveryZoomInFlipBlinkAndDifference) {
-    const QString file = save(Texture({700, 520}, 5), QStringLiteral("texture.bmp"));
+    const QString file = save(RandomTexture({700, 520}, 5), QStringLiteral("texture.bmp"));
     showPair(file, file, [&] {
         // Pane 2 dragged until the same pixel is under both frames.
         const QPoint move = readout(2) - readout(1);
