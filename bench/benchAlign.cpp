@@ -85,6 +85,18 @@ const Pair& PairOf(int megapixels, bool slanted = false) {
     return found->second;
 }
 
+// Runs `align` for each iteration and gives its last result. Counts both threads' CPU time too:
+// on a shared machine, what the work costs regardless of how much of the cores it got.
+template <typename Align> AlignmentResult Runs(benchmark::State& state, const Align& align) {
+    AlignmentResult result;
+    const std::clock_t start = std::clock();
+    for (auto _ : state)
+        result = align();
+    state.counters["process_cpu_ms"] =
+        1000.0 * double(std::clock() - start) / CLOCKS_PER_SEC / double(state.iterations());
+    return result;
+}
+
 void ReportMiss(benchmark::State& state, const Pair& pair, const AlignmentResult& result,
                 const QPointF& at) {
     const auto* found = std::get_if<PairRegistration>(&result);
@@ -101,12 +113,8 @@ void ReportMiss(benchmark::State& state, const Pair& pair, const AlignmentResult
 // The camera moved: the aligner needs a homography and the refinement at the frame's point.
 void BM_PairAlignerSlanted(benchmark::State& state) {
     const Pair& pair = PairOf(int(state.range(0)), true);
-    AlignmentResult result;
-    const std::clock_t start = std::clock();
-    for (auto _ : state)
-        result = PairAligner().align(pair.picture1, pair.picture2, pair.anchor1);
-    state.counters["process_cpu_ms"] =
-        1000.0 * double(std::clock() - start) / CLOCKS_PER_SEC / double(state.iterations());
+    const AlignmentResult result = Runs(
+        state, [&pair] { return PairAligner().align(pair.picture1, pair.picture2, pair.anchor1); });
     ReportMiss(state, pair, result, pair.anchor1);
 }
 BENCHMARK(BM_PairAlignerSlanted)->Arg(24)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -123,26 +131,17 @@ void BM_RefineAtAnotherPoint(benchmark::State& state) {
         return;
     }
     const QPointF elsewhere(0.7 * pair.picture1.width(), 0.3 * pair.picture1.height());
-    AlignmentResult result;
-    const std::clock_t start = std::clock();
-    for (auto _ : state)
-        result = PairAligner().refine(pair.picture1, pair.picture2, *current, elsewhere);
-    state.counters["process_cpu_ms"] =
-        1000.0 * double(std::clock() - start) / CLOCKS_PER_SEC / double(state.iterations());
+    const AlignmentResult result = Runs(state, [&] {
+        return PairAligner().refine(pair.picture1, pair.picture2, *current, elsewhere);
+    });
     ReportMiss(state, pair, result, elsewhere);
 }
 BENCHMARK(BM_RefineAtAnotherPoint)->Arg(24)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_PairAligner(benchmark::State& state) {
     const Pair& pair = PairOf(int(state.range(0)));
-    AlignmentResult result;
-    // Both threads' CPU time: on a shared machine, what the work costs regardless of how much
-    // of the cores it got.
-    const std::clock_t start = std::clock();
-    for (auto _ : state)
-        result = PairAligner().align(pair.picture1, pair.picture2, pair.anchor1);
-    state.counters["process_cpu_ms"] =
-        1000.0 * double(std::clock() - start) / CLOCKS_PER_SEC / double(state.iterations());
+    const AlignmentResult result = Runs(
+        state, [&pair] { return PairAligner().align(pair.picture1, pair.picture2, pair.anchor1); });
     const auto* found = std::get_if<PairRegistration>(&result);
     if (!found) {
         state.SkipWithError("refused");
