@@ -21,6 +21,17 @@ protected:
         ASSERT_TRUE(m_server.listen(m_sandbox.filePath("pairview.socket")));
     }
     QString socketPath() const { return m_sandbox.filePath("pairview.socket"); }
+    // Connected as another start would be, with nothing sent yet.
+    void connectAsAnotherStart(QLocalSocket& socket) const {
+        socket.connectToServer(socketPath());
+        ASSERT_TRUE(socket.waitForConnected(5000));
+    }
+    static QByteArray Message(const QString& greeting, const QStringList& files) {
+        QByteArray message;
+        QDataStream out(&message, QIODevice::WriteOnly);
+        out << greeting << files;
+        return message;
+    }
 
     QTemporaryDir m_sandbox;
     RunningCopyServer m_server;
@@ -47,11 +58,8 @@ TEST_F(RunningCopyChannel, FilesAndTokenReachTheRunningCopy) {
 TEST_F(RunningCopyChannel, MessageWithoutATokenIsStillTaken) {
     QSignalSpy spy(&m_server, &RunningCopyServer::filesHandedOver);
     QLocalSocket socket;
-    socket.connectToServer(socketPath());
-    ASSERT_TRUE(socket.waitForConnected(5000));
-    QByteArray message;
-    QDataStream out(&message, QIODevice::WriteOnly);
-    out << QStringLiteral("pairview files 1") << QStringList{"/photos/a.jpg"};
+    ASSERT_NO_FATAL_FAILURE(connectAsAnotherStart(socket));
+    const QByteArray message = Message(QStringLiteral("pairview files 1"), {"/photos/a.jpg"});
     // In two pieces, as a slow start might send it.
     socket.write(message.left(7));
     socket.flush();
@@ -66,11 +74,8 @@ TEST_F(RunningCopyChannel, MessageWithoutATokenIsStillTaken) {
 TEST_F(RunningCopyChannel, StrangerGreetingIsCutOff) {
     QSignalSpy spy(&m_server, &RunningCopyServer::filesHandedOver);
     QLocalSocket socket;
-    socket.connectToServer(socketPath());
-    ASSERT_TRUE(socket.waitForConnected(5000));
-    QByteArray message;
-    QDataStream out(&message, QIODevice::WriteOnly);
-    out << QStringLiteral("someone else 1") << QStringList{"/photos/a.jpg"};
+    ASSERT_NO_FATAL_FAILURE(connectAsAnotherStart(socket));
+    const QByteArray message = Message(QStringLiteral("someone else 1"), {"/photos/a.jpg"});
     socket.write(message);
     socket.flush();
     // The server answers in this thread's event loop, which the wait keeps turning.
