@@ -171,6 +171,25 @@ void BM_ZoomStepBothPanes(benchmark::State& state) {
 }
 BENCHMARK(BM_ZoomStepBothPanes)->Args({24, 100})->Args({24, 25})->Unit(benchmark::kMillisecond);
 
+// Frames of the comparison view `mode`, one per iteration: pane 2 dragged alone by a pixel,
+// back and forth, and pane 1 repainted. The view is drawn once before the timing and turned off
+// after it.
+void TimeFramesOf(benchmark::State& state, TDlg_View_2a& view, QAction* mode) {
+    mode->setChecked(true);
+    view.CompareModeClick();
+    view.Panel4->repaint();
+    int step = 1;
+    for (auto _ : state) {
+        view.Image2MouseDown(Qt::LeftButton, 0, 0);
+        view.Image2MouseMove(Qt::NoModifier, step, 0);
+        view.Image2MouseUp();
+        view.Panel4->repaint();
+        step = -step;
+    }
+    mode->setChecked(false);
+    view.CompareModeClick();
+}
+
 // One frame of a comparison view: pane 2 dragged alone by a pixel, and pane 1's view of the
 // pair recomputed and repainted. The views: 0 flip, 1 the amplified difference, 2 the heat map,
 // 3 the threshold view, 4 the wipe (its line in the middle); the heat map and the threshold view
@@ -182,19 +201,7 @@ void BM_CompareFrame(benchmark::State& state) {
     TDlg_View_2a& view = *shown;
     QAction* const modes[] = {view.CompareFlip, view.CompareDifference, view.CompareHeatMap,
                               view.CompareThreshold, view.CompareWipe};
-    QAction* mode = modes[state.range(2)];
-    mode->setChecked(true);
-    view.CompareModeClick();
-    int step = 1;
-    for (auto _ : state) {
-        view.Image2MouseDown(Qt::LeftButton, 0, 0);
-        view.Image2MouseMove(Qt::NoModifier, step, 0);
-        view.Image2MouseUp();
-        view.Panel4->repaint();
-        step = -step;
-    }
-    mode->setChecked(false);
-    view.CompareModeClick();
+    TimeFramesOf(state, view, modes[state.range(2)]);
 }
 BENCHMARK(BM_CompareFrame)
     ->ArgNames({"MP", "percent", "view"})
@@ -233,20 +240,7 @@ void BM_RegisteredFrame(benchmark::State& state) {
         return;
     TDlg_View_2a& view = *shown;
     view.UseFoundRegistration(RegistrationOfKind(int(state.range(2))), QStringLiteral("found"));
-    QAction* mode = state.range(3) == 0 ? view.CompareFlip : view.CompareDifference;
-    mode->setChecked(true);
-    view.CompareModeClick();
-    view.Panel4->repaint();
-    int step = 1;
-    for (auto _ : state) {
-        view.Image2MouseDown(Qt::LeftButton, 0, 0);
-        view.Image2MouseMove(Qt::NoModifier, step, 0);
-        view.Image2MouseUp();
-        view.Panel4->repaint();
-        step = -step;
-    }
-    mode->setChecked(false);
-    view.CompareModeClick();
+    TimeFramesOf(state, view, state.range(3) == 0 ? view.CompareFlip : view.CompareDifference);
     ByHandAgain(view);
 }
 BENCHMARK(BM_RegisteredFrame)
