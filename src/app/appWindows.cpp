@@ -19,6 +19,7 @@ AppWindows::AppWindows(AppContext& context) {
     m_viewer = std::make_unique<TDlg_View_2a>(context.dialogs, m_form1.get());
     m_viewer->setFileList(m_listFiles.get());
     m_viewer->setPictures(&context.pictures);
+    m_viewer->setSettingsPath(context.settingsPath);
     context.Dlg_View_2a = m_viewer.get();
     m_aboutBox = std::make_unique<TAboutBox>(context, m_form1.get());
     context.AboutBox = m_aboutBox.get();

@@ -26,6 +26,7 @@
 #include "viewer/wipeHandle.h"
 #include "widgets/classicLook.h"
 #include "widgets/navySplitter.h"
+#include "widgets/windowPlace.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -516,6 +517,7 @@ bool TDlg_View_2a::ShowPair(QString file1, QString file2) {
         showLoadedPair(std::move(pair));
         emit pairOpened();
         accepted = exec() == QDialog::Accepted;
+        SaveWindowPlace(*this, m_settingsPath, QStringLiteral("viewer"));
     } else {
         m_dialogs.message(QStringLiteral("Файл не найден ..."));
     }
@@ -633,6 +635,13 @@ void TDlg_View_2a::showLoadedPair(LoadedPair pair) {
 void TDlg_View_2a::settleWindow() {
     if (!m_shownBefore) {
         m_shownBefore = true;
+        // As the last run left it; the first run ever opens at the design's size in the middle
+        // of the screen.
+        if (RestoreWindowPlace(*this, m_settingsPath, QStringLiteral("viewer"))) {
+            show();
+            layout()->activate();
+            return;
+        }
         const QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
         QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
         // The design's size is the outer one, title bar and borders included. Those are

@@ -80,6 +80,9 @@ public:
     // Where the pictures are decoded, shared with the main window so that its picture and those
     // it decoded ahead are taken as they are. Without one the viewer decodes on its own.
     void setPictures(PictureCache* pictures) { m_pictures = pictures; }
+    // The user's settings file, where the window's size, place and maximised state are kept for
+    // the next run; empty: they are kept for this run only.
+    void setSettingsPath(const QString& path) { m_settingsPath = path; }
 
     // Resets the viewer, loads both files and shows the viewer modally; true only when it was
     // closed with OK. A missing file gives the message "Файл не найден ..." and false without
@@ -389,6 +392,7 @@ private:
     ViewerPane* m_pane1;
     ViewerPane* m_pane2;
     bool m_shownBefore{false};
+    QString m_settingsPath;
     AlignmentTask* m_alignment;
     // The pictures (their cache keys) the registration was found for, and those of the
     // alignment under way.

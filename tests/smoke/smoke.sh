@@ -50,6 +50,7 @@ convert -size 1200x900 gradient:navy-orange -swirl 200 ppm:- | cjpeg -quality 90
 # The program reads the folder it starts in; its marker goes to a runtime folder of its own.
 # env execs the program, so $! is the program's own process id.
 pairview=(env -C "$photos" -u PAIRVIEW_TEST_BOXES QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$work/run"
+    XDG_CONFIG_HOME="$work/config"
     "$exe")
 
 step "first start"

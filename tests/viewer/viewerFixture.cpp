@@ -42,25 +42,30 @@ QString ViewerTest::makePicture(const QString& name, QSize size) {
 
 bool ViewerTest::showPair(const QString& file1, const QString& file2,
                           const std::function<void()>& whileShown, Closing closing) {
+    return showPairIn(m_view, file1, file2, whileShown, closing);
+}
+
+bool ViewerTest::showPairIn(TDlg_View_2a& view, const QString& file1, const QString& file2,
+                            const std::function<void()>& whileShown, Closing closing) {
     // Owned here, so it cannot fire later when ShowPair does not run the viewer. It looks until
     // the viewer is up: the pictures are waited for in an event loop of their own first.
     QTimer inLoop;
     inLoop.setInterval(5);
-    QObject::connect(&inLoop, &QTimer::timeout, &m_view, [&] {
-        if (!m_view.isVisible() || QApplication::activeModalWidget() != &m_view)
+    QObject::connect(&inLoop, &QTimer::timeout, &view, [&] {
+        if (!view.isVisible() || QApplication::activeModalWidget() != &view)
             return;
         inLoop.stop();
         if (whileShown)
             whileShown();
         if (closing == Closing::Ok)
-            QTest::mouseClick(m_view.OKBtn, Qt::LeftButton);
+            QTest::mouseClick(view.OKBtn, Qt::LeftButton);
         else if (closing == Closing::CloseButton)
-            m_view.close();
-        else if (m_view.isVisible())
-            m_view.close(); // a failed check left it open
+            view.close();
+        else if (view.isVisible())
+            view.close(); // a failed check left it open
     });
     inLoop.start();
-    return m_view.ShowPair(file1, file2);
+    return view.ShowPair(file1, file2);
 }
 
 QAction* ViewerTest::action(const char* name) const {

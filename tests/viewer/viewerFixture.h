@@ -42,6 +42,10 @@ protected:
     // viewer is closed with OK or with the window's close button, or left to `whileShown` to close.
     bool showPair(const QString& file1, const QString& file2,
                   const std::function<void()>& whileShown = {}, Closing closing = Closing::Ok);
+    // The same for another viewer than the fixture's (a later run's, say).
+    static bool showPairIn(TDlg_View_2a& view, const QString& file1, const QString& file2,
+                           const std::function<void()>& whileShown = {},
+                           Closing closing = Closing::Ok);
 
     QAction* action(const char* name) const;
 
