@@ -29,6 +29,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <ctime>
 
 namespace {
 
@@ -179,6 +180,10 @@ void TimeFramesOf(benchmark::State& state, TDlg_View_2a& view, QAction* mode) {
     view.CompareModeClick();
     view.Panel4->repaint();
     int step = 1;
+    // The view is resampled on every core, so the benchmark thread's CPU time is not all of a
+    // frame's work: the whole process's is counted too (the live figures' share, at most one
+    // measurement every 50 ms, included).
+    const std::clock_t start = std::clock();
     for (auto _ : state) {
         view.Image2MouseDown(Qt::LeftButton, 0, 0);
         view.Image2MouseMove(Qt::NoModifier, step, 0);
@@ -186,6 +191,8 @@ void TimeFramesOf(benchmark::State& state, TDlg_View_2a& view, QAction* mode) {
         view.Panel4->repaint();
         step = -step;
     }
+    state.counters["process_cpu_ms"] =
+        1000.0 * double(std::clock() - start) / CLOCKS_PER_SEC / double(state.iterations());
     mode->setChecked(false);
     view.CompareModeClick();
 }

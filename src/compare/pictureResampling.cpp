@@ -4,8 +4,13 @@
 #include "compare/pixelBlend.h"
 #include "picture/picturePyramid.h"
 
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentMap>
+
 #include <algorithm>
 #include <cmath>
+#include <numeric>
+#include <vector>
 
 namespace {
 
@@ -172,11 +177,13 @@ void ProjectiveRun(const Source& source, const ProjectiveRow& row, int first, in
     ProjectiveRun(source, row, first + split, count - split, row.at(first + split), to, out);
 }
 
-void WarpRows(const Source& source, const QTransform& t, const QRect& area, QImage& target) {
+// Rows `firstRow` to `endRow` - 1 of the target, whose pixels start at `bits`.
+void WarpRows(const Source& source, const QTransform& t, const QRect& area, int firstRow,
+              int endRow, uchar* bits, qsizetype bytesPerLine) {
     const bool projective = t.type() == QTransform::TxProject;
     const int width = area.width();
-    for (int row = 0; row < area.height(); ++row) {
-        auto* out = reinterpret_cast<quint32*>(target.scanLine(row));
+    for (int row = firstRow; row < endRow; ++row) {
+        auto* out = reinterpret_cast<quint32*>(bits + row * bytesPerLine);
         const double y = area.top() + row + 0.5;
         auto at = [&](double column) {
             const double x = area.left() + column + 0.5;
@@ -228,7 +235,26 @@ QImage WarpPicture(const QImage& source, const QTransform& targetToSource, const
     const Source from{reinterpret_cast<const quint32*>(pixels.constBits()),
                       pixels.bytesPerLine() / 4, pixels.width(), pixels.height(),
                       pixels.hasAlphaChannel() ? 0u : 0xFF000000u};
-    WarpRows(from, targetToSource, area, target);
+    uchar* const bits = target.bits();
+    const qsizetype bytesPerLine = target.bytesPerLine();
+    // A pane's view is resampled on every core in bands of rows: the user waits for it while
+    // dragging. Small areas are not worth the hand-over.
+    constexpr qint64 SmallArea = 128 * 128;
+    const int threads = QThreadPool::globalInstance()->maxThreadCount();
+    if (qint64(area.width()) * area.height() < SmallArea || threads < 2) {
+        WarpRows(from, targetToSource, area, 0, area.height(), bits, bytesPerLine);
+        return target;
+    }
+    const int bands = std::min(area.height(), 2 * threads);
+    std::vector<int> starts(static_cast<size_t>(bands) + 1);
+    for (int band = 0; band <= bands; ++band)
+        starts[size_t(band)] = int(qint64(area.height()) * band / bands);
+    std::vector<int> indexes(static_cast<size_t>(bands));
+    std::iota(indexes.begin(), indexes.end(), 0);
+    QtConcurrent::blockingMap(indexes, [&](int band) {
+        WarpRows(from, targetToSource, area, starts[size_t(band)], starts[size_t(band) + 1], bits,
+                 bytesPerLine);
+    });
     return target;
 }
 
