@@ -3,6 +3,7 @@
 #include "align/openCvPictures.h"
 #include "align/pairRegistration.h"
 
+#include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
@@ -106,11 +107,11 @@ std::vector<Measurement> Measure(const QImage& a, const QImage& b, const cv::Mat
     cv::Mat hann;
     cv::createHanningWindow(hann, cv::Size(pass.patch, pass.patch), CV_32F);
 
-    std::vector<Measurement> found;
     const int across = (window.width() - pass.patch) / pass.step + 1;
     const int down = (window.height() - pass.patch) / pass.step + 1;
     const int left = (window.width() - pass.patch - (across - 1) * pass.step) / 2;
     const int top = (window.height() - pass.patch - (down - 1) * pass.step) / 2;
+    std::vector<cv::Rect> patches;
     for (int j = 0; j < down; ++j) {
         for (int i = 0; i < across; ++i) {
             const cv::Rect patch(left + i * pass.step, top + j * pass.step, pass.patch, pass.patch);
@@ -124,8 +125,15 @@ std::vector<Measurement> Measure(const QImage& a, const QImage& b, const cv::Mat
                     Map(bToA, corner + cv::Point2d(window.x(), window.y()));
                 whole = whole && inA && Inside(a, *inA, 1.0);
             }
-            if (!whole)
-                continue;
+            if (whole)
+                patches.push_back(patch);
+        }
+    }
+    // The patches are correlated on every core: the user waits for the refinement.
+    std::vector<std::optional<Measurement>> measured(patches.size());
+    cv::parallel_for_(cv::Range(0, int(patches.size())), [&](const cv::Range& range) {
+        for (int k = range.start; k < range.end; ++k) {
+            const cv::Rect& patch = patches[size_t(k)];
             cv::Scalar mean, deviation;
             cv::meanStdDev(greyB(patch), mean, deviation);
             if (deviation[0] < kMinDeviation)
@@ -138,11 +146,16 @@ std::vector<Measurement> Measure(const QImage& a, const QImage& b, const cv::Mat
             const cv::Point2d shift = cv::phaseCorrelate(patchA, patchB, hann, &response);
             if (!(response >= kMinResponse) || cv::norm(shift) > pass.maxShift)
                 continue;
-            found.push_back({cv::Point2d(window.x() + patch.x + patch.width / 2.0,
-                                         window.y() + patch.y + patch.height / 2.0),
-                             shift, response});
+            measured[size_t(k)] =
+                Measurement{cv::Point2d(window.x() + patch.x + patch.width / 2.0,
+                                        window.y() + patch.y + patch.height / 2.0),
+                            shift, response};
         }
-    }
+    });
+    std::vector<Measurement> found;
+    for (const std::optional<Measurement>& m : measured)
+        if (m)
+            found.push_back(*m);
     return found;
 }
 
