@@ -221,7 +221,8 @@ QImage SourceFormatOf(const QImage& picture) {
 
 } // namespace
 
-QImage WarpPicture(const QImage& source, const QTransform& targetToSource, const QRect& area) {
+QImage WarpPicture(const QImage& source, const QTransform& targetToSource, const QRect& area,
+                   WarpThreads threads) {
     if (area.isEmpty())
         return {};
     QImage target(area.size(), QImage::Format_ARGB32_Premultiplied);
@@ -237,15 +238,15 @@ QImage WarpPicture(const QImage& source, const QTransform& targetToSource, const
                       pixels.hasAlphaChannel() ? 0u : 0xFF000000u};
     uchar* const bits = target.bits();
     const qsizetype bytesPerLine = target.bytesPerLine();
-    // A pane's view is resampled on every core in bands of rows: the user waits for it while
-    // dragging. Small areas are not worth the hand-over.
+    // In bands of rows, two for each core; small areas are not worth the hand-over.
     constexpr qint64 SmallArea = 128 * 128;
-    const int threads = QThreadPool::globalInstance()->maxThreadCount();
-    if (qint64(area.width()) * area.height() < SmallArea || threads < 2) {
+    const int cores =
+        threads == WarpThreads::EveryCore ? QThreadPool::globalInstance()->maxThreadCount() : 1;
+    if (qint64(area.width()) * area.height() < SmallArea || cores < 2) {
         WarpRows(from, targetToSource, area, 0, area.height(), bits, bytesPerLine);
         return target;
     }
-    const int bands = std::min(area.height(), 2 * threads);
+    const int bands = std::min(area.height(), 2 * cores);
     std::vector<int> starts(static_cast<size_t>(bands) + 1);
     for (int band = 0; band <= bands; ++band)
         starts[size_t(band)] = int(qint64(area.height()) * band / bands);
@@ -294,5 +295,5 @@ QImage ResampleLevelIntoPictureOne(const PicturePyramid& picture2,
     const double size2 = std::ldexp(1.0, level2);
     const QTransform levelToTwo = QTransform::fromScale(size1, size1) * registration.oneToTwo() *
                                   QTransform::fromScale(1.0 / size2, 1.0 / size2);
-    return WarpPicture(picture2.level(level2), levelToTwo, levelArea);
+    return WarpPicture(picture2.level(level2), levelToTwo, levelArea, WarpThreads::EveryCore);
 }

@@ -19,9 +19,9 @@ class PicturePyramid;
 QImage ResampleIntoPictureOne(const QImage& picture2, const PairRegistration& registration,
                               const QRect& area);
 
-// The same for a level of reduction, as the viewer draws a reduced view: the part `levelArea` of
-// level `level` of picture 1's pyramid (each pixel 2^level pixels of picture 1 wide).
-// Format_ARGB32_Premultiplied, all zero where picture 2 does not cover.
+// The same for a level of reduction, as the viewer draws a view (on every core): the part
+// `levelArea` of level `level` of picture 1's pyramid (each pixel 2^level pixels of picture 1
+// wide). Format_ARGB32_Premultiplied, all zero where picture 2 does not cover.
 //
 // Picture 2 is read from the level of its pyramid closest to that pixel size without being
 // coarser. With `finer` > 0 it is resampled that many levels finer and halved back, 2 x 2
@@ -32,9 +32,14 @@ QImage ResampleLevelIntoPictureOne(const PicturePyramid& picture2,
                                    const PairRegistration& registration, int level,
                                    const QRect& levelArea, int finer = 0);
 
+// How many threads a resampling runs on: every core for a view the user waits for, one where
+// the caller already shares the work out (the whole overlap's figures, stripe by stripe).
+enum class WarpThreads { One, EveryCore };
+
 // The general step behind both: `area` of a target grid whose pixel (x, y) takes `source` at
 // targetToSource(x + 0.5, y + 0.5), both counted from their pictures' top-left edges.
 // `source` is Format_RGB32 or Format_ARGB32_Premultiplied (others are converted first); the
 // result is Format_ARGB32_Premultiplied, all zero where the centre maps outside the source or
 // behind the projection's horizon.
-QImage WarpPicture(const QImage& source, const QTransform& targetToSource, const QRect& area);
+QImage WarpPicture(const QImage& source, const QTransform& targetToSource, const QRect& area,
+                   WarpThreads threads = WarpThreads::One);

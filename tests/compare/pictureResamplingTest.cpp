@@ -163,6 +163,20 @@ TEST(PictureResampling, PerspectiveRowsMatchEachPixelProjectedAlone) {
     }
 }
 
+// A view shared out among the cores in bands of rows is the one resampled on one thread, bit
+// for bit: an odd height, so that the bands differ in size, and a part outside picture 2.
+TEST(PictureResampling, EveryCoreGivesTheSamePixelsAsOne) {
+    const QImage picture2 = Texture({900, 600});
+    const QRect area(-40, -25, 700, 517);
+    for (const QTransform& oneToTwo :
+         {QTransform().translate(20.25, -7.5).rotate(1.0), ViewpointTurn({900, 600}, 25, -10)}) {
+        const QImage one = WarpPicture(picture2, oneToTwo, area, WarpThreads::One);
+        const QImage every = WarpPicture(picture2, oneToTwo, area, WarpThreads::EveryCore);
+        ASSERT_EQ(one.size(), area.size());
+        EXPECT_TRUE(one == every);
+    }
+}
+
 TEST(PictureResampling, TranslucentPixelsComeOutWithStraightAlpha) {
     QImage picture2(4, 4, QImage::Format_ARGB32);
     picture2.fill(qRgba(200, 100, 50, 128));
