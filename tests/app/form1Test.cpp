@@ -208,7 +208,7 @@ TEST_F(MainWindow, RightClickOpensThePopupMenuWithoutChangingTheSelection) {
     QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, itemRect(1).center(), at);
     QApplication::sendEvent(form->ListFile->viewport(), &menuEvent);
 
-    QTRY_VERIFY(form->PopupMenu1->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form->PopupMenu1->isVisible(); }));
     form->PopupMenu1->hide();
     EXPECT_EQ(changes.count(), 0);
     EXPECT_EQ(form->ListFile->currentRow(), 0);
@@ -425,7 +425,7 @@ TEST_F(MainWindow, TimerMaximisesTheWindowOnceOnly) {
     form->showNormal();
     ASSERT_TRUE(form->FirstTick);
     form->Timer1->start();
-    QTRY_VERIFY(form->windowState() & Qt::WindowMaximized);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bool(form->windowState() & Qt::WindowMaximized); }));
     EXPECT_FALSE(form->FirstTick);
     EXPECT_EQ(form->Timer1->interval(), 1000);
     EXPECT_TRUE(form->Timer1->isActive());

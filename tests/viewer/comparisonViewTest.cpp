@@ -53,7 +53,7 @@ TEST(ComparisonViewSettling, AReducedViewIsDrawnQuickWhileDraggedAndFineOnceSett
 
     layer.setPlacement(QPoint(0, 0), zoom, dragged);
     EXPECT_TRUE(drawn() == quick);
-    QTRY_VERIFY_WITH_TIMEOUT(drawn() == fine, 5000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return drawn() == fine; }));
 }
 
 } // namespace
