@@ -476,7 +476,8 @@ TEST_P(MainWindowSplitter, DragResizesTheKeptPartWithinLimitsAndTheWindowTheOthe
 
     const int before = length(growing);
     form->resize(form->size() + (across ? QSize(100, 0) : QSize(0, 100)));
-    QTRY_COMPARE(length(growing), before + 100);
+    (void)QTest::qWaitFor([&] { return length(growing) == before + 100; });
+    EXPECT_EQ(length(growing), before + 100);
     EXPECT_EQ(length(kept), param.start);
 
     QSplitterHandle* handle = splitter->handle(1);

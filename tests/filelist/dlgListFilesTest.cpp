@@ -69,7 +69,8 @@ TEST_F(ListDialogTest, DraggingTheSplitterWidensThePreviewAndResizingWidensTheGr
     const int panel = dlg->PanelIm->width();
     const int grid = dlg->SG_FilesView->width();
     dlg->resize(dlg->width() + 100, dlg->height());
-    QTRY_COMPARE(dlg->SG_FilesView->width(), grid + 100);
+    (void)QTest::qWaitFor([&] { return dlg->SG_FilesView->width() == grid + 100; });
+    EXPECT_EQ(dlg->SG_FilesView->width(), grid + 100);
     EXPECT_EQ(dlg->PanelIm->width(), panel);
 
     QSplitterHandle* handle = dlg->Splitter1->handle(1);
@@ -653,7 +654,9 @@ TEST_F(ListDialogTest, BigPhotoIsDecodedForThePanelOnly) {
 
     dlg->resize(dlg->width() + 1200, dlg->height() + 900);
     dlg->Splitter1->setSizes({100, dlg->Splitter1->width() - 100});
-    QTRY_VERIFY(dlg->ImageView->picture().width() >= dlg->ImageView->width());
+    (void)QTest::qWaitFor(
+        [&] { return dlg->ImageView->picture().width() >= dlg->ImageView->width(); });
+    EXPECT_GE(dlg->ImageView->picture().width(), dlg->ImageView->width());
     EXPECT_GE(dlg->ImageView->picture().height(), dlg->ImageView->height());
 }
 
