@@ -1,6 +1,7 @@
 #include "compare/comparisonRenderer.h"
 
 #include "compare/pictureResampling.h"
+#include "compare/rowBands.h"
 #include "compare/zoomedRendering.h"
 #include "picture/picturePyramid.h"
 
@@ -14,12 +15,17 @@ namespace {
 // The difference of `own` (from `ownOrigin` on) and `other`, painted into `other`.
 void TakeDifference(const QImage& own, QPoint ownOrigin, QImage& other,
                     const DifferencePainter& painter) {
-    for (int y = 0; y < other.height(); ++y) {
-        const auto* in =
-            reinterpret_cast<const QRgb*>(own.constScanLine(ownOrigin.y() + y)) + ownOrigin.x();
-        auto* out = reinterpret_cast<QRgb*>(other.scanLine(y));
-        painter.paintRow(in, out, out, other.width());
-    }
+    uchar* const bits = other.bits();
+    const qsizetype bytesPerLine = other.bytesPerLine();
+    const int width = other.width();
+    InRowBands(other.height(), width, [&](int firstRow, int endRow) {
+        for (int y = firstRow; y < endRow; ++y) {
+            const auto* in =
+                reinterpret_cast<const QRgb*>(own.constScanLine(ownOrigin.y() + y)) + ownOrigin.x();
+            auto* out = reinterpret_cast<QRgb*>(bits + y * bytesPerLine);
+            painter.paintRow(in, out, out, width);
+        }
+    });
 }
 
 } // namespace

@@ -2,15 +2,11 @@
 
 #include "align/pairRegistration.h"
 #include "compare/pixelBlend.h"
+#include "compare/rowBands.h"
 #include "picture/picturePyramid.h"
-
-#include <QThreadPool>
-#include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
 #include <cmath>
-#include <numeric>
-#include <vector>
 
 namespace {
 
@@ -238,24 +234,13 @@ QImage WarpPicture(const QImage& source, const QTransform& targetToSource, const
                       pixels.hasAlphaChannel() ? 0u : 0xFF000000u};
     uchar* const bits = target.bits();
     const qsizetype bytesPerLine = target.bytesPerLine();
-    // In bands of rows, two for each core; small areas are not worth the hand-over.
-    constexpr qint64 SmallArea = 128 * 128;
-    const int cores =
-        threads == WarpThreads::EveryCore ? QThreadPool::globalInstance()->maxThreadCount() : 1;
-    if (qint64(area.width()) * area.height() < SmallArea || cores < 2) {
+    if (threads == WarpThreads::One) {
         WarpRows(from, targetToSource, area, 0, area.height(), bits, bytesPerLine);
-        return target;
+    } else {
+        InRowBands(area.height(), area.width(), [&](int firstRow, int endRow) {
+            WarpRows(from, targetToSource, area, firstRow, endRow, bits, bytesPerLine);
+        });
     }
-    const int bands = std::min(area.height(), 2 * cores);
-    std::vector<int> starts(static_cast<size_t>(bands) + 1);
-    for (int band = 0; band <= bands; ++band)
-        starts[size_t(band)] = int(qint64(area.height()) * band / bands);
-    std::vector<int> indexes(static_cast<size_t>(bands));
-    std::iota(indexes.begin(), indexes.end(), 0);
-    QtConcurrent::blockingMap(indexes, [&](int band) {
-        WarpRows(from, targetToSource, area, starts[size_t(band)], starts[size_t(band) + 1], bits,
-                 bytesPerLine);
-    });
     return target;
 }
 
