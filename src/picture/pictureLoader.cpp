@@ -1,21 +1,15 @@
 #include "picture/pictureLoader.h"
 
-#include "picture/heifDecoder.h"
+#include "picture/decodeHelper.h"
 #include "picture/jpegDecoder.h"
-#include "picture/metafile.h"
-#include "picture/pictureErrors.h"
 #include "picture/pictureFormats.h"
-#include "picture/qtPictureReader.h"
-#include "picture/rawDecoder.h"
 #include "util/errors.h"
 #include "util/nativeNames.h"
 
 #include <QFile>
 #include <QGuiApplication>
-#include <QImageReader>
 #include <QScreen>
 #include <QtConcurrent/QtConcurrentRun>
-#include <QtEndian>
 
 #include <cstddef>
 #include <exception>
@@ -133,14 +127,6 @@ public:
     QFile& device() { return m_file; }
     qint64 size() const { return m_file.size(); }
 
-    // The whole file.
-    QByteArray readAll() {
-        QByteArray bytes = m_file.readAll();
-        if (m_file.error() != QFileDevice::NoError)
-            throw CannotOpen(m_path);
-        return bytes;
-    }
-
     // The file up to the end of its JPEG data (the end-of-picture marker), or to its end when
     // it has none: what follows cannot change the picture, and a file may be mostly something
     // else (a sparse file, a trailer, a disk image) that need not be read.
@@ -171,75 +157,6 @@ private:
     QFile m_file;
 };
 
-// Bitmaps and icons go through Qt's readers, told the format by the extension: a file whose
-// content is something else is refused rather than shown as whatever it turns out to be.
-QImage ReadWithQt(QIODevice& device, const char* format, const QString& invalidText) {
-    QImageReader reader(&device, format);
-    reader.setAutoDetectImageFormat(false);
-
-    const QSize size = reader.size();
-    if (size.isValid()) {
-        // Qt refuses pictures beyond its own allocation limit with no word of why.
-        const qint64 limit =
-            qMin<qint64>(kMaxPictureBytes, qint64(QImageReader::allocationLimit()) << 20);
-        if (qint64(size.width()) * size.height() * 4 > limit)
-            throw PictureTooLargeError(size.width(), size.height());
-    }
-    const QImage image = reader.read();
-    if (image.isNull())
-        throw PairviewError(invalidText);
-    return image;
-}
-
-// A run-length coded bitmap may skip over whole areas with four bytes; no real one comes near
-// this many pixels for each byte of its file.
-constexpr qint64 kMaxRunLengthPixelsPerByte = 16384;
-
-// Qt allocates a bitmap's pixels before reading them: a header that declares far more than the
-// file holds is refused before that.
-void CheckBitmapContent(QIODevice& device, qint64 fileSize) {
-    const QByteArray header = device.peek(34);
-    if (header.size() < 26 || !header.startsWith("BM"))
-        return; // Qt's reader tells what is wrong
-    const auto little32 = [&header](int at) {
-        return qFromLittleEndian<qint32>(header.constData() + at);
-    };
-    const auto little16 = [&header](int at) {
-        return qFromLittleEndian<quint16>(header.constData() + at);
-    };
-    const qint64 offset = quint32(little32(10));
-    qint64 width = 0;
-    qint64 height = 0;
-    int bitsPerPixel = 0;
-    quint32 compression = 0;
-    if (little32(14) == 12) { // the old OS/2 header
-        width = qint16(little16(18));
-        height = qint16(little16(20));
-        bitsPerPixel = little16(24);
-    } else if (header.size() >= 34) {
-        width = little32(18);
-        height = little32(22);
-        bitsPerPixel = little16(28);
-        compression = quint32(little32(30));
-    } else {
-        return;
-    }
-    width = qAbs(width);
-    height = qAbs(height);
-    if (width * height * 4 <= kContentCheckBytes)
-        return;
-    enum : quint32 { Rgb = 0, RunLength8 = 1, RunLength4 = 2, BitFields = 3, AlphaBitFields = 6 };
-    bool tooLittle = false;
-    if (compression == Rgb || compression == BitFields || compression == AlphaBitFields) {
-        const qint64 stride = (width * qMax(bitsPerPixel, 1) + 31) / 32 * 4;
-        tooLittle = offset + stride * height > fileSize;
-    } else if (compression == RunLength8 || compression == RunLength4) {
-        tooLittle = width * height > fileSize * kMaxRunLengthPixelsPerByte;
-    }
-    if (tooLittle)
-        throw PictureTooLargeError(width, height);
-}
-
 QImage Load(const QString& path, ColourDepth depth, const QSize& coverBound,
             const std::atomic<bool>* cancel = nullptr) {
     const PictureFormat format = FormatOf(path);
@@ -252,32 +169,15 @@ QImage Load(const QString& path, ColourDepth depth, const QSize& coverBound,
         options.cancel = cancel;
         return DecodeJpeg(file.readJpeg(), options);
     }
-    case PictureFormat::Bitmap:
-        CheckBitmapContent(file.device(), file.size());
-        return ReadWithQt(file.device(), "bmp", QStringLiteral("Bitmap image is not valid"));
-    case PictureFormat::Icon:
-        return ReadWithQt(file.device(), "ico", QStringLiteral("Icon image is not valid"));
-    case PictureFormat::Png:
-    case PictureFormat::Tiff:
-    case PictureFormat::Webp: {
+    default: {
+        // Every other kind is decoded apart, in a helper process: their libraries are parsers
+        // of untrusted files with long histories of memory faults, and a fault there must cost
+        // one error box, not the program.
         PictureDecodeLimits limits;
         limits.cancel = cancel;
-        return ReadPictureWithQt(file.device(), file.size(), format, limits);
+        return DecodeHelper::Shared().decode(file.device().handle(), file.size(), format,
+                                             ShownName(path), limits);
     }
-    case PictureFormat::Heif: {
-        PictureDecodeLimits limits;
-        limits.cancel = cancel;
-        return DecodeHeif(file.readAll(), limits);
-    }
-    case PictureFormat::Raw: {
-        PictureDecodeLimits limits;
-        limits.cancel = cancel;
-        return DecodeRaw(file.readAll(), limits);
-    }
-    case PictureFormat::Wmf:
-        return RenderWmf(file.readAll());
-    case PictureFormat::Emf:
-        return RenderEmf(file.readAll());
     }
     Q_UNREACHABLE();
 }

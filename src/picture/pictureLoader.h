@@ -30,12 +30,14 @@ ColourDepth ScreenColourDepth();
 // Loads a picture file at full size, a JPEG turned as its EXIF orientation asks, choosing the
 // format by the file's extension without regard to case (picture/pictureFormats.h lists them).
 // Only regular files are opened (links to them included); `path` is held as util/nativeNames.h
-// says. Of a JPEG only the bytes up to its end marker are read. Throws PairviewError with
-// "Unknown picture file extension (.%s)", "Cannot open file %s" or "JPEG error #%d".
+// says. Of a JPEG only the bytes up to its end marker are read; every other kind is decoded
+// in a helper process (picture/decodeHelper.h). Throws PairviewError with "Unknown picture file
+// extension (.%s)", "Cannot open file %s" (a helper that failed too) or "JPEG error #%d".
 QImage LoadPicture(const QString& path, ColourDepth depth = ColourDepth::TrueColour);
 
 // The same for a load on another thread that may turn out not to be wanted: once `cancel` is
-// true, a JPEG decode stops at its next band of rows and throws PictureLoadCancelled.
+// true, a JPEG decode stops at its next band of rows, a helper's decode is killed, and
+// PictureLoadCancelled is thrown.
 QImage LoadPicture(const QString& path, ColourDepth depth, const std::atomic<bool>* cancel);
 
 // Like LoadPicture, but for showing within `bound` only: a JPEG is decoded at the smallest DCT

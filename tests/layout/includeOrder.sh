@@ -2,7 +2,7 @@
 # Fails when a folder of src/ includes a folder after it in the layout order (see README).
 set -euo pipefail
 src=${1:?usage: includeOrder.sh <src folder>}
-order=(util dialogs picture align compare grid system widgets filelist viewer app)
+order=(util dialogs picture align compare grid system widgets filelist viewer app decodehelper)
 status=0
 for i in "${!order[@]}"; do
     folder=${order[$i]}

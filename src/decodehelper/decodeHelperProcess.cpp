@@ -1,0 +1,170 @@
+#include "decodehelper/decodeHelperProcess.h"
+
+#include "util/errors.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QFont>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QImageReader>
+#include <QPainter>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <new>
+
+#include <fcntl.h>
+#include <malloc.h>
+#include <sys/mman.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+void Send(const void* data, size_t size, int fd) {
+    iovec part{const_cast<void*>(data), size};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+    msghdr message{};
+    message.msg_iov = &part;
+    message.msg_iovlen = 1;
+    if (fd >= 0) {
+        message.msg_control = control;
+        message.msg_controllen = sizeof control;
+        cmsghdr* header = CMSG_FIRSTHDR(&message);
+        header->cmsg_level = SOL_SOCKET;
+        header->cmsg_type = SCM_RIGHTS;
+        header->cmsg_len = CMSG_LEN(sizeof(int));
+        std::memcpy(CMSG_DATA(header), &fd, sizeof fd);
+    }
+    while (::sendmsg(kDecodeHelperSocket, &message, MSG_NOSIGNAL) < 0 && errno == EINTR) {
+    }
+}
+
+// The request and the file it carries; -1 when the program went away.
+int ReceiveRequest(DecodeRequest& request) {
+    iovec part{&request, sizeof request};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+    msghdr message{};
+    message.msg_iov = &part;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    ssize_t got = 0;
+    do
+        got = ::recvmsg(kDecodeHelperSocket, &message, MSG_CMSG_CLOEXEC);
+    while (got < 0 && errno == EINTR);
+    int fd = -1;
+    for (cmsghdr* header = CMSG_FIRSTHDR(&message); header;
+         header = CMSG_NXTHDR(&message, header)) {
+        if (header->cmsg_level == SOL_SOCKET && header->cmsg_type == SCM_RIGHTS &&
+            header->cmsg_len == CMSG_LEN(sizeof(int)))
+            std::memcpy(&fd, CMSG_DATA(header), sizeof fd);
+    }
+    if (got != ssize_t(sizeof request) || request.magic != kDecodeRequestMagic || fd < 0) {
+        if (fd >= 0)
+            ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// What the helper would otherwise load on its first picture, loaded before the lockdown: Qt's
+// image plugins and the fonts a metafile's text is drawn with.
+void GetReady() {
+    for (const char* format : {"png", "tiff", "webp", "bmp", "ico"}) {
+        QBuffer nothing;
+        nothing.open(QIODevice::ReadOnly);
+        QImageReader(&nothing, format).canRead();
+    }
+    QImage sample(16, 16, QImage::Format_RGB32);
+    QPainter painter(&sample);
+    painter.setFont(QFont(QStringLiteral("MS Sans Serif")));
+    painter.drawText(0, 12, QStringLiteral("Aя"));
+}
+
+} // namespace
+
+void SendPictureReply(const QImage& decoded) {
+    QImage picture = decoded;
+    if (picture.depth() < 8 || picture.format() == QImage::Format_Indexed8)
+        picture.convertTo(picture.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
+                                                    : QImage::Format_RGB32);
+    const size_t bytes = size_t(picture.sizeInBytes());
+    const int memory = ::memfd_create("pairview-picture", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+    if (memory < 0 || ::ftruncate(memory, off_t(bytes)) != 0)
+        throw std::bad_alloc();
+    void* at = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, memory, 0);
+    if (at == MAP_FAILED)
+        throw std::bad_alloc();
+    std::memcpy(at, picture.constBits(), bytes);
+    ::munmap(at, bytes);
+    ::fcntl(memory, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL);
+    DecodeReply reply;
+    reply.status = DecodeReplyStatus::Picture;
+    reply.width = picture.width();
+    reply.height = picture.height();
+    reply.format = qint32(picture.format());
+    reply.bytesPerLine = picture.bytesPerLine();
+    Send(&reply, sizeof reply, memory);
+}
+
+void SendErrorReply(const QString& text) {
+    char buffer[sizeof(DecodeReply) + kDecodeErrorTextBytes];
+    DecodeReply reply;
+    reply.status = DecodeReplyStatus::Error;
+    std::memcpy(buffer, &reply, sizeof reply);
+    const QByteArray utf8 = text.toUtf8().left(kDecodeErrorTextBytes);
+    std::memcpy(buffer + sizeof reply, utf8.constData(), size_t(utf8.size()));
+    Send(buffer, sizeof reply + size_t(utf8.size()), -1);
+}
+
+// The helper's own warnings (a missing runtime folder and the like) would only clutter the
+// program's output; a decode's failure reaches the program in the reply.
+static void DropMessage(QtMsgType type, const QMessageLogContext&, const QString& text) {
+    if (type == QtFatalMsg)
+        std::fprintf(stderr, "pairview-decode: %s\n", text.toLocal8Bit().constData());
+}
+
+int RunDecodeHelper(int argc, char** argv, DecodeStep step) {
+    qInstallMessageHandler(DropMessage);
+    // Nothing the program had open stays open here but the socket.
+    ::close_range(kDecodeHelperSocket + 1, ~0U, 0);
+    // No display, desktop or session bus: the helper draws only into pictures of its own.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS",
+                             "QT_QPA_PLATFORMTHEME", "XDG_CURRENT_DESKTOP", "SESSION_MANAGER"})
+        qunsetenv(name);
+    // Each malloc arena reserves 64 MiB of address space; the limit is for pictures.
+    ::mallopt(M_ARENA_MAX, 2);
+    QGuiApplication application(argc, argv);
+    GetReady();
+
+    DecodeRequest request;
+    const int fd = ReceiveRequest(request);
+    // No request: the program went away before it had work for this helper.
+    if (fd < 0)
+        ::_exit(0);
+    // Locked in once the request is here and before a byte of the file is read: the limits
+    // come from the request, and the filter then refuses to change them.
+    LimitDecodeHelper(request.cpuSeconds, request.maxPictureBytes, request.fileSize);
+    const LockdownResult lockdown = LockDownDecodeHelper();
+    try {
+        QFile file;
+        if (::lseek(fd, 0, SEEK_SET) != 0 ||
+            !file.open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered))
+            throw PairviewError(QStringLiteral("Cannot read the picture file"));
+        SendPictureReply(step(file, fd, request, lockdown));
+    } catch (const PairviewError& error) {
+        SendErrorReply(error.text());
+    } catch (const std::bad_alloc&) {
+        SendErrorReply(QStringLiteral("Not enough memory to decode the picture"));
+    } catch (const std::exception&) {
+        // The program names the file in its own words.
+        SendErrorReply(QString());
+    }
+    // Ends at once: whatever the decode left behind is the kernel's to clear.
+    ::_exit(0);
+}

@@ -1,0 +1,312 @@
+#include "picture/decodeHelper.h"
+
+#include "picture/decodeHelperProtocol.h"
+#include "picture/pictureErrors.h"
+#include "util/errors.h"
+#include "util/nativeNames.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <utility>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/mman.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+// A decode that is no longer wanted is noticed within this many milliseconds.
+constexpr int kCancelPollMs = 10;
+
+PairviewError CannotOpen(const QString& shownName) {
+    return PairviewError(QStringLiteral("Cannot open file %1").arg(shownName));
+}
+
+bool SendRequest(int socket, const DecodeRequest& request, int fd) {
+    iovec part{const_cast<DecodeRequest*>(&request), sizeof request};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+    msghdr message{};
+    message.msg_iov = &part;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    cmsghdr* header = CMSG_FIRSTHDR(&message);
+    header->cmsg_level = SOL_SOCKET;
+    header->cmsg_type = SCM_RIGHTS;
+    header->cmsg_len = CMSG_LEN(sizeof(int));
+    std::memcpy(CMSG_DATA(header), &fd, sizeof fd);
+    ssize_t sent = 0;
+    do
+        sent = ::sendmsg(socket, &message, MSG_NOSIGNAL);
+    while (sent < 0 && errno == EINTR);
+    return sent == ssize_t(sizeof request);
+}
+
+// A descriptor closed when the object goes.
+class OwnedFd {
+public:
+    explicit OwnedFd(int fd = -1)
+        : m_fd(fd) {}
+    ~OwnedFd() {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    OwnedFd(const OwnedFd&) = delete;
+    OwnedFd& operator=(const OwnedFd&) = delete;
+    int get() const { return m_fd; }
+    void reset(int fd) {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = fd;
+    }
+
+private:
+    int m_fd;
+};
+
+struct ReceivedReply {
+    bool whole{false};
+    DecodeReply reply;
+    QByteArray text;
+    OwnedFd memory;
+};
+
+void ReceiveReply(int socket, ReceivedReply& received) {
+    char buffer[sizeof(DecodeReply) + kDecodeErrorTextBytes];
+    iovec part{buffer, sizeof buffer};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+    msghdr message{};
+    message.msg_iov = &part;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    ssize_t got = 0;
+    do
+        got = ::recvmsg(socket, &message, MSG_CMSG_CLOEXEC);
+    while (got < 0 && errno == EINTR);
+    for (cmsghdr* header = CMSG_FIRSTHDR(&message); header;
+         header = CMSG_NXTHDR(&message, header)) {
+        if (header->cmsg_level == SOL_SOCKET && header->cmsg_type == SCM_RIGHTS &&
+            header->cmsg_len == CMSG_LEN(sizeof(int))) {
+            int fd = -1;
+            std::memcpy(&fd, CMSG_DATA(header), sizeof fd);
+            received.memory.reset(fd);
+        }
+    }
+    if (got < ssize_t(sizeof(DecodeReply)) || (message.msg_flags & (MSG_TRUNC | MSG_CTRUNC)))
+        return;
+    std::memcpy(&received.reply, buffer, sizeof(DecodeReply));
+    received.text = QByteArray(buffer + sizeof(DecodeReply), int(got - sizeof(DecodeReply)));
+    received.whole = received.reply.magic == kDecodeReplyMagic;
+}
+
+struct Mapping {
+    void* at;
+    size_t size;
+};
+
+void Unmap(void* info) {
+    auto* mapping = static_cast<Mapping*>(info);
+    ::munmap(mapping->at, mapping->size);
+    delete mapping;
+}
+
+// The picture a reply describes, mapped from its memory without a copy; null when the reply does
+// not hold together (a helper taken over by a hostile file may say anything): sizes that do not
+// fit the memory, a format with a colour table, memory that could still shrink under the
+// mapping.
+QImage MapPicture(const DecodeReply& reply, int memory, qint64 maxPictureBytes) {
+    const auto format = QImage::Format(reply.format);
+    if (reply.format <= QImage::Format_Invalid || reply.format >= QImage::NImageFormats ||
+        reply.width <= 0 || reply.height <= 0 || memory < 0)
+        return {};
+    const int bitsPerPixel = QImage::toPixelFormat(format).bitsPerPixel();
+    if (bitsPerPixel < 8 || format == QImage::Format_Indexed8)
+        return {};
+    const qint64 leastBytesPerLine = (qint64(reply.width) * bitsPerPixel + 7) / 8;
+    if (reply.bytesPerLine < leastBytesPerLine || reply.bytesPerLine % 4 != 0 ||
+        reply.bytesPerLine > maxPictureBytes)
+        return {};
+    const qint64 bytes = reply.bytesPerLine * reply.height;
+    if (bytes > maxPictureBytes)
+        return {};
+    struct stat info {};
+    const int seals = ::fcntl(memory, F_GET_SEALS);
+    if (::fstat(memory, &info) != 0 || info.st_size < bytes || seals < 0 ||
+        !(seals & F_SEAL_SHRINK))
+        return {};
+    void* at = ::mmap(nullptr, size_t(bytes), PROT_READ | PROT_WRITE, MAP_PRIVATE, memory, 0);
+    if (at == MAP_FAILED)
+        return {};
+    return QImage(static_cast<uchar*>(at), reply.width, reply.height, reply.bytesPerLine, format,
+                  Unmap, new Mapping{at, size_t(bytes)});
+}
+
+} // namespace
+
+DecodeHelper::DecodeHelper(QString executable)
+    : m_executable(std::move(executable)) {}
+
+DecodeHelper::~DecodeHelper() {
+    for (Process& process : m_ahead)
+        end(process);
+}
+
+DecodeHelper& DecodeHelper::Shared() {
+    static DecodeHelper helper(DefaultExecutable());
+    return helper;
+}
+
+QString DecodeHelper::DefaultExecutable() {
+    const QString chosen = qEnvironmentVariable("PAIRVIEW_DECODE_HELPER");
+    if (!chosen.isEmpty())
+        return chosen;
+    const QString folder =
+        QCoreApplication::instance()
+            ? QCoreApplication::applicationDirPath()
+            : QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/self/exe"))).absolutePath();
+    return folder + QStringLiteral("/pairview-decode");
+}
+
+qint64 DecodeHelper::DeadlineFor(qint64 fileSize) {
+    // A 24 MP raw file develops in a few seconds on a slow machine; the largest pictures, which
+    // come from large files, take longer.
+    return 20000 + fileSize / (qint64(1) << 20) * 1000;
+}
+
+DecodeHelper::Process DecodeHelper::start() const {
+    int pair[2];
+    if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0)
+        return {};
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attributes;
+    ::posix_spawn_file_actions_init(&actions);
+    ::posix_spawnattr_init(&attributes);
+    ::posix_spawn_file_actions_adddup2(&actions, pair[1], kDecodeHelperSocket);
+    sigset_t signalSet;
+    sigemptyset(&signalSet);
+    ::posix_spawnattr_setsigmask(&attributes, &signalSet);
+    sigfillset(&signalSet);
+    ::posix_spawnattr_setsigdefault(&attributes, &signalSet);
+    // A group of its own: Ctrl+C in the program's terminal is the program's to handle, and it
+    // ends its helpers itself.
+    ::posix_spawnattr_setpgroup(&attributes, 0);
+    ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF |
+                                                POSIX_SPAWN_SETPGROUP);
+    const QByteArray path = NativeName(m_executable);
+    char* arguments[] = {const_cast<char*>(path.constData()), nullptr};
+    pid_t pid = -1;
+    const int failed =
+        ::posix_spawn(&pid, path.constData(), &actions, &attributes, arguments, environ);
+    ::posix_spawn_file_actions_destroy(&actions);
+    ::posix_spawnattr_destroy(&attributes);
+    ::close(pair[1]);
+    if (failed != 0) {
+        ::close(pair[0]);
+        return {};
+    }
+    return {pid, pair[0]};
+}
+
+DecodeHelper::Process DecodeHelper::take() {
+    std::lock_guard<std::mutex> hold(m_lock);
+    Process process;
+    if (m_ahead.empty()) {
+        process = start();
+    } else {
+        process = m_ahead.back();
+        m_ahead.pop_back();
+    }
+    // The next decode finds its helper started, while this one decodes.
+    if (process.pid > 0 && m_ahead.empty()) {
+        const Process next = start();
+        if (next.pid > 0)
+            m_ahead.push_back(next);
+    }
+    return process;
+}
+
+void DecodeHelper::end(Process& process) {
+    if (process.pid > 0) {
+        ::kill(process.pid, SIGKILL);
+        while (::waitpid(process.pid, nullptr, 0) < 0 && errno == EINTR) {
+        }
+    }
+    if (process.socket >= 0)
+        ::close(process.socket);
+    process = {};
+}
+
+QImage DecodeHelper::decode(int fd, qint64 fileSize, PictureFormat format, const QString& shownName,
+                            const PictureDecodeLimits& limits) {
+    const auto wanted = [&limits] {
+        return !limits.cancel || !limits.cancel->load();
+    };
+    if (!wanted())
+        throw PictureLoadCancelled();
+    Process process = take();
+    if (process.pid <= 0)
+        throw PairviewError(QStringLiteral("Cannot open file %1: the decoder %2 did not start")
+                                .arg(shownName, ShownName(m_executable)));
+    // The helper goes with this call whatever happens: killed if it is still at work.
+    struct Ending {
+        Process& process;
+        ~Ending() { end(process); }
+    } ending{process};
+
+    const qint64 deadlineMs = m_deadlineOverride > 0 ? m_deadlineOverride : DeadlineFor(fileSize);
+    DecodeRequest request;
+    request.format = qint32(format);
+    request.fileSize = fileSize;
+    request.maxPictureBytes = limits.maxPictureBytes;
+    request.cpuSeconds = std::max<qint64>(1, deadlineMs / 1000);
+    if (!SendRequest(process.socket, request, fd))
+        throw CannotOpen(shownName);
+
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(deadlineMs);
+    for (;;) {
+        if (!wanted())
+            throw PictureLoadCancelled();
+        const qint64 left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0)
+            throw CannotOpen(shownName);
+        pollfd answer{process.socket, POLLIN, 0};
+        const int ready =
+            ::poll(&answer, 1, int(limits.cancel ? std::min<qint64>(left, kCancelPollMs) : left));
+        if (ready > 0)
+            break;
+        if (ready < 0 && errno != EINTR)
+            throw CannotOpen(shownName);
+    }
+
+    ReceivedReply received;
+    ReceiveReply(process.socket, received);
+    if (!received.whole)
+        throw CannotOpen(shownName);
+    if (received.reply.status == DecodeReplyStatus::Error) {
+        const QString text = QString::fromUtf8(received.text);
+        throw PairviewError(text.isEmpty() ? CannotOpen(shownName).text() : text);
+    }
+    if (received.reply.status != DecodeReplyStatus::Picture)
+        throw CannotOpen(shownName);
+    QImage picture = MapPicture(received.reply, received.memory.get(), limits.maxPictureBytes);
+    if (picture.isNull())
+        throw CannotOpen(shownName);
+    return picture;
+}

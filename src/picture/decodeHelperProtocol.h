@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QtGlobal>
+
+#include <sys/socket.h>
+
+// What the program and its decode helper (pairview-decode) say to each other over a
+// SOCK_SEQPACKET socket pair, one message each way: the request carries the opened picture file
+// as an SCM_RIGHTS descriptor, the reply carries the decoded pixels in a sealed memfd the same
+// way, or the text of the error. The helper's end of the pair is its descriptor 3.
+
+constexpr int kDecodeHelperSocket = 3;
+constexpr quint32 kDecodeRequestMagic = 0x70764431; // "pvD1"
+constexpr quint32 kDecodeReplyMagic = 0x70765231;   // "pvR1"
+// The longest error text a reply carries, in UTF-8 bytes.
+constexpr int kDecodeErrorTextBytes = 4096;
+
+struct DecodeRequest {
+    quint32 magic{kDecodeRequestMagic};
+    qint32 format{0}; // PictureFormat
+    qint64 fileSize{0};
+    qint64 maxPictureBytes{0};
+    // The helper's CPU-time limit, set before it reads a byte of the file.
+    qint64 cpuSeconds{0};
+};
+
+enum class DecodeReplyStatus : qint32 { Picture = 0, Error = 1 };
+
+struct DecodeReply {
+    quint32 magic{kDecodeReplyMagic};
+    DecodeReplyStatus status{DecodeReplyStatus::Error};
+    qint32 width{0};
+    qint32 height{0};
+    qint32 format{0}; // QImage::Format
+    qint32 reserved{0};
+    qint64 bytesPerLine{0};
+    // An Error reply's text follows the header in the same message.
+};
