@@ -36,6 +36,12 @@ prog="$work/program"
 mkdir -p "$prog" "$work/run" "$work/home" "$work/rows"
 chmod 700 "$work/run"
 cp "$exe" "$prog/pairview"
+# Every picture but a JPEG is decoded by the helper beside the program; the tests' hostile one,
+# built beside it, does what a hostile file could make a decoder do.
+cp "$(dirname "$exe")/pairview-decode" "$prog/pairview-decode"
+hostile_helper=$prog/pairview-decode-hostile
+[ ! -x "$(dirname "$exe")/pairview-decode-hostile" ] ||
+    cp "$(dirname "$exe")/pairview-decode-hostile" "$hostile_helper"
 store="$prog/ListFiles.dat"
 convert -seed 3 -size 640x480 plasma:fractal "$work/photo.jpg"
 convert -size 500x400 gradient:navy-orange "$work/other.jpg"
@@ -270,6 +276,54 @@ row_raw_of_garbage() {
     { printf 'II*\0\x08\0\0\0'; head -c 30000 /dev/urandom; } >"$here/x.dng"
     picture_row x.dng '^error: Raw image is not valid: '
 }
+# Metafiles with text, one after another in the running program (each handed over by another
+# start), as a user opening several would: the converter's fontconfig teardown once took the
+# program down after some of them.
+act_open_metafiles_in_a_row() {
+    local round name
+    for round in 1 2 3; do
+        for name in drawing.emf placeable.wmf small.emf plain.wmf; do
+            hand_over "$name"
+        done
+    done
+}
+row_metafiles_one_after_another() {
+    python3 -c '
+import os, sys
+sys.path.insert(0, sys.argv[1])
+import makeSeeds
+for kind, seeds in (("wmf", makeSeeds.wmf_seeds()), ("emf", makeSeeds.emf_seeds())):
+    for name, data in seeds.items():
+        open(os.path.join(sys.argv[2], name + "." + kind), "wb").write(data)' \
+        "$(dirname "$(realpath "$0")")/../../fuzz/seeds" "$here"
+    opens="$here/drawing.emf"
+    act=act_open_metafiles_in_a_row
+    expect=''
+}
+# helper_row COMMAND EXPECT: x.png, given on the command line, makes the tests' hostile helper do
+# COMMAND; the box must match EXPECT.
+helper_row() {
+    [ -x "$hostile_helper" ] || { skip_reason="the tests' hostile decode helper is not built"; return; }
+    printf 'PAIRVIEW-TEST %s\n' "$1" >"$here/x.png"
+    prelude="export PAIRVIEW_DECODE_HELPER=$hostile_helper;"
+    opens="$here/x.png"
+    act=act_await_box
+    expect=$2
+}
+# The box comes when the helper has failed; a hang is found out at its deadline (20 s for a
+# small file).
+act_await_box() {
+    until_true 40 grep -qE '^error: ' "$work/program.log" || fail "no box within 40 s"
+}
+row_decode_helper_crashes() { helper_row crash '^error: Cannot open file .*/x\.png$'; }
+row_decode_helper_hangs_past_its_deadline() {
+    helper_row hang '^error: Cannot open file .*/x\.png$'
+}
+# Under AddressSanitizer the address space is left free (it reserves terabytes of shadow), and
+# the helper says so.
+row_decode_helper_asks_for_more_memory_than_its_limit() {
+    helper_row hog '^error: (Not enough memory to decode the picture|no address-space limit)$'
+}
 row_empty_file() { : >"$here/x.jpg"; act=act_select_first; expect='^error: JPEG error #'; }
 row_absurd_declared_size() {
     claiming_jpeg >"$here/x.jpg"
@@ -452,9 +506,19 @@ row_viewer_box_huge_number() { viewer_row '123456789012345678901234567890'; }
 
 # --- running a row --------------------------------------------------------------------------
 
+# True when no decode helper of this test runs.
+no_helper_left() {
+    local exe
+    for exe in /proc/[0-9]*/exe; do
+        case "$(readlink "$exe" 2>/dev/null)" in
+        "$prog/pairview-decode" | "$hostile_helper") return 1 ;;
+        esac
+    done
+}
 # The state of every file the row made, to see afterwards that none was changed.
 snapshot() {
-    find "$work/rows/$row" "$prog" -path "$prog/pairview" -prune -o -printf '%P %y %s %T@ %m\n' \
+    find "$work/rows/$row" "$prog" \( -path "$prog/pairview" -o -path "$prog/pairview-decode*" \) \
+        -prune -o -printf '%P %y %s %T@ %m\n' \
         2>/dev/null | sort
 }
 
@@ -512,6 +576,9 @@ run_row() {
     wait_status "$program" "Alt+F4 did not end the program"
     [ "$status" = 0 ] || fail "the program ended with status $status"
     after=$(snapshot)
+    # The helpers go with the program: the one started ahead ends when the program's end of
+    # its socket closes.
+    until_true 10 no_helper_left || fail "a decode helper stayed running"
     [ "$before" = "$after" ] || fail "files changed: $(diff <(echo "$before") <(echo "$after") | head -n 5)"
     chmod -R u+rwx "$here" 2>/dev/null || true
     rm -rf "$here" "$store"
