@@ -1,5 +1,6 @@
 #include "viewer/heatLegend.h"
 
+#include <QEvent>
 #include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
@@ -25,6 +26,7 @@ HeatLegend::HeatLegend(QWidget* parent)
 
 void HeatLegend::setScale(const HeatScale& scale) {
     m_scale = scale;
+    m_drawn = QPixmap();
     update();
 }
 
@@ -49,7 +51,28 @@ QSize HeatLegend::sizeHint() const {
 }
 
 void HeatLegend::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
+    // The legend lies over the heat map, which is drawn again on every step of a drag: it is
+    // drawn once into a picture of its own and copied from there.
+    const qreal ratio = devicePixelRatioF();
+    if (m_drawn.isNull() || m_drawn.deviceIndependentSize() != QSizeF(size()) ||
+        m_drawn.devicePixelRatio() != ratio) {
+        m_drawn = QPixmap((QSizeF(size()) * ratio).toSize());
+        m_drawn.setDevicePixelRatio(ratio);
+        m_drawn.fill(Qt::transparent);
+        QPainter painter(&m_drawn);
+        painter.setFont(font());
+        drawLegend(painter);
+    }
+    QPainter(this).drawPixmap(0, 0, m_drawn);
+}
+
+void HeatLegend::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::FontChange)
+        m_drawn = QPixmap();
+    QWidget::changeEvent(event);
+}
+
+void HeatLegend::drawLegend(QPainter& painter) const {
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     painter.setBrush(QColor(0, 0, 0, 180));

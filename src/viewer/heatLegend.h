@@ -2,6 +2,7 @@
 
 #include "compare/heatScale.h"
 
+#include <QPixmap>
 #include <QWidget>
 
 // The heat map's legend, drawn over a corner of the pane that shows the heat map: the colour
@@ -20,7 +21,12 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    void drawLegend(QPainter& painter) const;
+
     HeatScale m_scale{4};
+    // The legend as last drawn, at the widget's size and device pixel ratio.
+    QPixmap m_drawn;
 };
