@@ -3,6 +3,7 @@
 #include "compare/luma.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 
 namespace {
@@ -53,8 +54,34 @@ void DifferencePainter::paintRows(const QRgb* one, const QRgb* two, QRgb* out, i
     }
 }
 
+void DifferencePainter::paintHeatRow(const QRgb* one, const QRgb* two, QRgb* out, int width) const {
+    // The colour look-up keeps a loop from being vectorised: the differences are found for a
+    // run of pixels first, eight lanes at a time, and looked up after.
+    constexpr int Run = 512;
+    std::uint16_t indexes[Run];
+    const int gain = m_gain;
+    const QRgb* heat = HeatScale::Colours().data();
+    for (int from = 0; from < width; from += Run) {
+        const int count = std::min(Run, width - from);
+        const QRgb* p = one + from;
+        const QRgb* q = two + from;
+        for (int x = 0; x < count; ++x) {
+            const int dr = std::abs(int(qRed(p[x])) - int(qRed(q[x])));
+            const int dg = std::abs(int(qGreen(p[x])) - int(qGreen(q[x])));
+            const int db = std::abs(int(qBlue(p[x])) - int(qBlue(q[x])));
+            const int most = std::min(255, std::max(dr, std::max(dg, db)) * gain);
+            // 256 stands for a pixel picture 2 does not cover.
+            indexes[x] = std::uint16_t(qAlpha(q[x]) == 255 ? most : 256);
+        }
+        for (int x = 0; x < count; ++x)
+            out[from + x] = indexes[x] == 256 ? Uncovered : heat[indexes[x]];
+    }
+}
+
 void DifferencePainter::paintRow(const QRgb* one, const QRgb* two, QRgb* out, int width) const {
     const bool levels = !m_levels.isIdentity();
+    if (m_style == Style::HeatMap && !levels)
+        return paintHeatRow(one, two, out, width);
     switch (m_style) {
     case Style::Amplified:
         return levels ? paintRows<Style::Amplified, true>(one, two, out, width)

@@ -35,6 +35,8 @@ public:
 private:
     template <Style Paint, bool Levels>
     void paintRows(const QRgb* one, const QRgb* two, QRgb* out, int width) const;
+    // The heat map without levels matching, in two passes over runs of the row.
+    void paintHeatRow(const QRgb* one, const QRgb* two, QRgb* out, int width) const;
 
     Style m_style;
     int m_gain;

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -52,6 +54,36 @@ TEST(DifferencePainter, EachStylePaintsEveryKindOfPixel) {
     // The threshold is "above": |Δ| 10 stays grey against 10 and turns red against 9.
     EXPECT_EQ(Paint(DifferencePainter(DifferencePainter::Style::AboveThreshold, 1, 9))[1],
               qRgb(255, 0, 0));
+}
+
+// A row longer than the runs the heat map is painted in, with pixels picture 2 does not cover
+// scattered over it, painted into a copy of picture 2's row as a view is: each pixel the colour of
+// its own largest |Δ|.
+TEST(DifferencePainter, HeatMapOfALongRowPaintedInPlace) {
+    constexpr int Long = 1500;
+    std::vector<QRgb> one(Long), two(Long);
+    quint32 seed = 12345;
+    const auto next = [&seed] {
+        return seed = seed * 1103515245u + 12345u;
+    };
+    for (int x = 0; x < Long; ++x) {
+        one[size_t(x)] = qRgb(int(next() >> 24), int(next() >> 24), int(next() >> 24));
+        two[size_t(x)] = x % 7 == 3 ? qRgba(1, 2, 3, 0)
+                                    : qRgb(int(next() >> 24), int(next() >> 24), int(next() >> 24));
+    }
+    for (const int gain : {1, 4, 16}) {
+        SCOPED_TRACE(gain);
+        std::vector<QRgb> painted = two;
+        DifferencePainter(DifferencePainter::Style::HeatMap, gain, 0)
+            .paintRow(one.data(), painted.data(), painted.data(), Long);
+        for (int x = 0; x < Long; ++x) {
+            const QRgb p = one[size_t(x)], q = two[size_t(x)];
+            const int most = std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                       std::abs(qBlue(p) - qBlue(q))});
+            ASSERT_EQ(painted[size_t(x)], qAlpha(q) == 255 ? HeatScale(gain).colour(most) : 0u)
+                << "at " << x;
+        }
+    }
 }
 
 TEST(DifferencePainter, MatchesPictureTwosLevelsFirst) {
