@@ -1,27 +1,38 @@
 // The picture loader against libjpeg-turbo decoding into a plain buffer in the same process,
 // the list preview against a full decode, and a pair loaded at once against two loads; a JPEG
 // tagged with a colour profile against the same photo untagged, a PNG and a HEIC against
-// libpng's and libheif's own decode, and a raw file's preview against its JPEG alone.
+// libpng's and libheif's own decode, and a raw file's preview against its JPEG alone; the PNG
+// and the HEIC through the decode helper against the same decode in this process, and a tiny
+// picture through a helper started ahead and through one started for it.
 //
 // The photo-like fixtures come from bench/makeData, whose folder is the one argument left after
 // Google Benchmark's own options (bench/run passes it).
+#include "picture/decodeHelper.h"
+#include "picture/pictureFileDecoder.h"
 #include "picture/pictureLoader.h"
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <iostream>
+#include <thread>
 #include <vector>
 
 #include <jpeglib.h>
 #include <lcms2.h>
 #include <libheif/heif.h>
 #include <png.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -146,6 +157,77 @@ bool WriteTaggedJpeg(const QString& from, const QString& to) {
     return out.open(QIODevice::WriteOnly) && out.write(tagged) == tagged.size();
 }
 
+// A pause between two pictures, untimed, as a person looks at one before asking for the next:
+// the helper for the next decode gets ready in it, as it does in use.
+void LookAtThePicture(benchmark::State& state) {
+    state.PauseTiming();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    state.ResumeTiming();
+}
+
+// LoadPicture of a kind the helper decodes, each after a look at the last picture.
+std::function<void(benchmark::State&)> LoadThroughHelper(const QString& path) {
+    return [path](benchmark::State& state) {
+        for (auto _ : state) {
+            LookAtThePicture(state);
+            benchmark::DoNotOptimize(LoadPicture(path));
+        }
+    };
+}
+
+// The same decode the helper does, done in this process, with the same pauses: what the
+// helper's boundary costs.
+std::function<void(benchmark::State&)> DecodeInProcess(const QString& path, PictureFormat format) {
+    return [path, format](benchmark::State& state) {
+        for (auto _ : state) {
+            LookAtThePicture(state);
+            QFile file(path);
+            file.open(QIODevice::ReadOnly);
+            benchmark::DoNotOptimize(DecodePictureFile(file, file.size(), format));
+        }
+    };
+}
+
+// A tiny PNG through a helper: `ahead` takes one started ahead and ready, as the next picture
+// of a user's does (the pause stands for the time between two pictures a person asks for);
+// otherwise each decode starts its helper and waits for it to get ready.
+std::function<void(benchmark::State&)> DecodeTinyThroughHelper(const QString& path, bool ahead) {
+    return [path, ahead](benchmark::State& state) {
+        DecodeHelper shared(DecodeHelper::DefaultExecutable());
+        for (auto _ : state) {
+            if (ahead)
+                LookAtThePicture(state);
+            DecodeHelper cold(DecodeHelper::DefaultExecutable());
+            DecodeHelper& helper = ahead ? shared : cold;
+            const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+            benchmark::DoNotOptimize(
+                helper.decode(fd, QFileInfo(path).size(), PictureFormat::Png, path));
+            ::close(fd);
+        }
+    };
+}
+
+void RegisterHelper(const QString& dir) {
+    const QString tiny = dir + QStringLiteral("/tiny.png");
+    if (!QFile::exists(tiny)) {
+        QImage picture(8, 8, QImage::Format_RGB32);
+        picture.fill(Qt::darkCyan);
+        picture.save(tiny);
+    }
+    benchmark::RegisterBenchmark("Helper/tiny-png/in-process",
+                                 DecodeInProcess(tiny, PictureFormat::Png))
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark("Helper/tiny-png/started-ahead",
+                                 DecodeTinyThroughHelper(tiny, true))
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark("Helper/tiny-png/started-cold",
+                                 DecodeTinyThroughHelper(tiny, false))
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+}
+
 void RegisterFormats(const QString& dir) {
     const auto loadEach = [](const QString& path) {
         return [path](benchmark::State& state) {
@@ -163,8 +245,13 @@ void RegisterFormats(const QString& dir) {
 
     const QString png = dir + QStringLiteral("/24MP.png");
     if (QFile::exists(png)) {
-        benchmark::RegisterBenchmark("Formats/24MP/png", loadEach(png))
-            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("Formats/24MP/png", LoadThroughHelper(png))
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+        benchmark::RegisterBenchmark("Formats/24MP/png-in-process",
+                                     DecodeInProcess(png, PictureFormat::Png))
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
         benchmark::RegisterBenchmark("Formats/24MP/libpng-touched", [png](benchmark::State& state) {
             const QByteArray name = QFile::encodeName(png);
             std::vector<unsigned char> buffer;
@@ -175,8 +262,13 @@ void RegisterFormats(const QString& dir) {
     }
     const QString heic = dir + QStringLiteral("/24MP.heic");
     if (QFile::exists(heic)) {
-        benchmark::RegisterBenchmark("Formats/24MP/heic", loadEach(heic))
-            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("Formats/24MP/heic", LoadThroughHelper(heic))
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+        benchmark::RegisterBenchmark("Formats/24MP/heic-in-process",
+                                     DecodeInProcess(heic, PictureFormat::Heif))
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
         benchmark::RegisterBenchmark("Formats/24MP/libheif", [heic](benchmark::State& state) {
             QFile file(heic);
             file.open(QIODevice::ReadOnly);
@@ -192,6 +284,7 @@ void RegisterFormats(const QString& dir) {
 }
 
 void RegisterAll(const QString& dir) {
+    RegisterHelper(dir);
     RegisterFormats(dir);
     for (const Fixture& f : kFixtures) {
         for (const char* kind : {"baseline", "progressive"}) {

@@ -96,7 +96,8 @@ void SendPictureReply(const QImage& decoded) {
     const int memory = ::memfd_create("pairview-picture", MFD_CLOEXEC | MFD_ALLOW_SEALING);
     if (memory < 0 || ::ftruncate(memory, off_t(bytes)) != 0)
         throw std::bad_alloc();
-    void* at = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, memory, 0);
+    // Its pages handed over at once rather than one fault at a time as the copy reaches them.
+    void* at = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, memory, 0);
     if (at == MAP_FAILED)
         throw std::bad_alloc();
     std::memcpy(at, picture.constBits(), bytes);

@@ -164,6 +164,7 @@ DecodeHelper::DecodeHelper(QString executable)
 DecodeHelper::~DecodeHelper() {
     for (Process& process : m_ahead)
         end(process);
+    reapRetired(true);
 }
 
 DecodeHelper& DecodeHelper::Shared() {
@@ -224,20 +225,21 @@ DecodeHelper::Process DecodeHelper::start() const {
 
 DecodeHelper::Process DecodeHelper::take() {
     std::lock_guard<std::mutex> hold(m_lock);
-    Process process;
-    if (m_ahead.empty()) {
-        process = start();
-    } else {
-        process = m_ahead.back();
-        m_ahead.pop_back();
-    }
-    // The next decode finds its helper started, while this one decodes.
-    if (process.pid > 0 && m_ahead.empty()) {
-        const Process next = start();
-        if (next.pid > 0)
-            m_ahead.push_back(next);
-    }
+    reapRetired(false);
+    if (m_ahead.empty())
+        return start();
+    const Process process = m_ahead.back();
+    m_ahead.pop_back();
     return process;
+}
+
+void DecodeHelper::startAhead() {
+    std::lock_guard<std::mutex> hold(m_lock);
+    if (!m_ahead.empty())
+        return;
+    const Process next = start();
+    if (next.pid > 0)
+        m_ahead.push_back(next);
 }
 
 void DecodeHelper::end(Process& process) {
@@ -251,6 +253,29 @@ void DecodeHelper::end(Process& process) {
     process = {};
 }
 
+void DecodeHelper::retire(Process& process) {
+    ::kill(process.pid, SIGKILL);
+    ::close(process.socket);
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_retired.push_back(process.pid);
+    }
+    process = {};
+}
+
+void DecodeHelper::reapRetired(bool wait) {
+    std::vector<int> left;
+    for (const int pid : m_retired) {
+        int ended = 0;
+        do
+            ended = ::waitpid(pid, nullptr, wait ? 0 : WNOHANG);
+        while (ended < 0 && errno == EINTR);
+        if (ended == 0)
+            left.push_back(pid);
+    }
+    m_retired.swap(left);
+}
+
 QImage DecodeHelper::decode(int fd, qint64 fileSize, PictureFormat format, const QString& shownName,
                             const PictureDecodeLimits& limits) {
     const auto wanted = [&limits] {
@@ -262,11 +287,16 @@ QImage DecodeHelper::decode(int fd, qint64 fileSize, PictureFormat format, const
     if (process.pid <= 0)
         throw PairviewError(QStringLiteral("Cannot open file %1: the decoder %2 did not start")
                                 .arg(shownName, ShownName(m_executable)));
-    // The helper goes with this call whatever happens: killed if it is still at work.
+    // The helper goes with this call whatever happens, killed if it is still at work; the next
+    // decode's helper is started then, so that it does not take the processor from this one.
     struct Ending {
+        DecodeHelper& owner;
         Process& process;
-        ~Ending() { end(process); }
-    } ending{process};
+        ~Ending() {
+            end(process);
+            owner.startAhead();
+        }
+    } ending{*this, process};
 
     const qint64 deadlineMs = m_deadlineOverride > 0 ? m_deadlineOverride : DeadlineFor(fileSize);
     DecodeRequest request;
@@ -308,5 +338,6 @@ QImage DecodeHelper::decode(int fd, qint64 fileSize, PictureFormat format, const
     QImage picture = MapPicture(received.reply, received.memory.get(), limits.maxPictureBytes);
     if (picture.isNull())
         throw CannotOpen(shownName);
+    retire(process);
     return picture;
 }

@@ -11,8 +11,8 @@
 
 // Decodes pictures in helper processes (the pairview-decode executable), so that a decoder that
 // crashes, runs wild or is made to by a hostile file costs one error box, not the program. Each
-// helper decodes one picture and ends; one more is started ahead while a decode runs, so the next
-// decode finds a helper that has loaded its libraries already. A helper is handed the opened
+// helper decodes one picture and ends; once it has, the next one is started ahead, so that the
+// next decode finds a helper that has loaded its libraries already. A helper is handed the opened
 // file, never its name, and hands back the pixels in shared memory. Thread-safe.
 class DecodeHelper {
 public:
@@ -49,10 +49,16 @@ private:
 
     Process take();
     Process start() const;
+    void startAhead();
     static void end(Process& process);
+    // Ends a helper that has answered without waiting for the kernel to take it down: a helper
+    // that decoded a photo holds hundreds of MiB, whose release need not hold up the picture.
+    void retire(Process& process);
+    void reapRetired(bool wait);
 
     QString m_executable;
     qint64 m_deadlineOverride{0};
     std::mutex m_lock;
     std::vector<Process> m_ahead;
+    std::vector<int> m_retired;
 };
