@@ -9,6 +9,7 @@
 // - building the reduction pyramid of a 24 MP photo, against decoding that photo.
 #include "align/pairRegistration.h"
 #include "app/application.h"
+#include "compare/liveFiguresTask.h"
 #include "dialogs/dialogs.h"
 #include "picture/pictureLoader.h"
 #include "picture/picturePyramid.h"
@@ -283,6 +284,52 @@ BENCHMARK(BM_DragStepFollowing)
     ->ArgNames({"MP", "percent", "registration"})
     ->ArgsProduct({{24}, {100, 25}, {0, 1, 2}})
     ->Unit(benchmark::kMicrosecond);
+
+// One Ctrl-drag step of two 24 MP photos with the amplified difference on in pane 1, both panes
+// repainted and the events of the step handled, with the status line's live figures of the
+// view and frame 1 measured as the view moves (figures 1) and with each request dropped as soon
+// as it is made (figures 0, the reference). The figures are measured on the thread pool, so the
+// whole process's CPU time per step is counted beside the real time.
+void BM_DragStepFigures(benchmark::State& state) {
+    TDlg_View_2a* const shown = ViewAt(state);
+    if (!shown)
+        return;
+    TDlg_View_2a& view = *shown;
+    auto* figures = view.findChild<LiveFiguresTask*>();
+    if (!figures) {
+        state.SkipWithError("no live figures in the viewer");
+        return;
+    }
+    const bool measured = state.range(2) == 1;
+    view.CompareDifference->setChecked(true);
+    view.CompareModeClick();
+    RepaintBothPanes(view);
+    QWidget* overlay = view.Label_Im1;
+    const QPoint grab = view.Panel4->rect().center() - overlay->pos();
+    SendMouse(overlay, QEvent::MouseButtonPress, grab, Qt::LeftButton, Qt::NoModifier);
+    int step = 1;
+    const std::clock_t start = std::clock();
+    for (auto _ : state) {
+        SendMouse(overlay, QEvent::MouseMove, grab + QPoint(step, 0), Qt::NoButton,
+                  Qt::ControlModifier);
+        if (!measured)
+            figures->cancel();
+        RepaintBothPanes(view);
+        QCoreApplication::processEvents();
+        step = -step;
+    }
+    state.counters["process_cpu_ms"] =
+        1000.0 * double(std::clock() - start) / CLOCKS_PER_SEC / double(state.iterations());
+    SendMouse(overlay, QEvent::MouseButtonRelease, grab, Qt::LeftButton, Qt::NoModifier);
+    figures->cancel();
+    view.CompareDifference->setChecked(false);
+    view.CompareModeClick();
+}
+BENCHMARK(BM_DragStepFigures)
+    ->ArgNames({"MP", "percent", "figures"})
+    ->ArgsProduct({{24}, {100, 25}, {0, 1}})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 // The pyramid of a 24 MP photo against the decode that gave the photo.
 void BM_Pyramid(benchmark::State& state) {
