@@ -24,45 +24,10 @@
 
 namespace {
 
-void Send(const void* data, size_t size, int fd) {
-    iovec part{const_cast<void*>(data), size};
-    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
-    msghdr message{};
-    message.msg_iov = &part;
-    message.msg_iovlen = 1;
-    if (fd >= 0) {
-        message.msg_control = control;
-        message.msg_controllen = sizeof control;
-        cmsghdr* header = CMSG_FIRSTHDR(&message);
-        header->cmsg_level = SOL_SOCKET;
-        header->cmsg_type = SCM_RIGHTS;
-        header->cmsg_len = CMSG_LEN(sizeof(int));
-        std::memcpy(CMSG_DATA(header), &fd, sizeof fd);
-    }
-    while (::sendmsg(kDecodeHelperSocket, &message, MSG_NOSIGNAL) < 0 && errno == EINTR) {
-    }
-}
-
 // The request and the file it carries; -1 when the program went away.
 int ReceiveRequest(DecodeRequest& request) {
-    iovec part{&request, sizeof request};
-    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
-    msghdr message{};
-    message.msg_iov = &part;
-    message.msg_iovlen = 1;
-    message.msg_control = control;
-    message.msg_controllen = sizeof control;
-    ssize_t got = 0;
-    do
-        got = ::recvmsg(kDecodeHelperSocket, &message, MSG_CMSG_CLOEXEC);
-    while (got < 0 && errno == EINTR);
     int fd = -1;
-    for (cmsghdr* header = CMSG_FIRSTHDR(&message); header;
-         header = CMSG_NXTHDR(&message, header)) {
-        if (header->cmsg_level == SOL_SOCKET && header->cmsg_type == SCM_RIGHTS &&
-            header->cmsg_len == CMSG_LEN(sizeof(int)))
-            std::memcpy(&fd, CMSG_DATA(header), sizeof fd);
-    }
+    const ssize_t got = ReceiveDecodeMessage(kDecodeHelperSocket, &request, sizeof request, fd);
     if (got != ssize_t(sizeof request) || request.magic != kDecodeRequestMagic || fd < 0) {
         if (fd >= 0)
             ::close(fd);
@@ -109,7 +74,7 @@ void SendPictureReply(const QImage& decoded) {
     reply.height = picture.height();
     reply.format = qint32(picture.format());
     reply.bytesPerLine = picture.bytesPerLine();
-    Send(&reply, sizeof reply, memory);
+    SendDecodeMessage(kDecodeHelperSocket, &reply, sizeof reply, memory);
 }
 
 void SendErrorReply(const QString& text) {
@@ -119,7 +84,7 @@ void SendErrorReply(const QString& text) {
     std::memcpy(buffer, &reply, sizeof reply);
     const QByteArray utf8 = text.toUtf8().left(kDecodeErrorTextBytes);
     std::memcpy(buffer + sizeof reply, utf8.constData(), size_t(utf8.size()));
-    Send(buffer, sizeof reply + size_t(utf8.size()), -1);
+    SendDecodeMessage(kDecodeHelperSocket, buffer, sizeof reply + size_t(utf8.size()));
 }
 
 // The helper's own warnings (a missing runtime folder and the like) would only clutter the

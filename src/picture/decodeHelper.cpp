@@ -36,26 +36,6 @@ PairviewError CannotOpen(const QString& shownName) {
     return PairviewError(QStringLiteral("Cannot open file %1").arg(shownName));
 }
 
-bool SendRequest(int socket, const DecodeRequest& request, int fd) {
-    iovec part{const_cast<DecodeRequest*>(&request), sizeof request};
-    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
-    msghdr message{};
-    message.msg_iov = &part;
-    message.msg_iovlen = 1;
-    message.msg_control = control;
-    message.msg_controllen = sizeof control;
-    cmsghdr* header = CMSG_FIRSTHDR(&message);
-    header->cmsg_level = SOL_SOCKET;
-    header->cmsg_type = SCM_RIGHTS;
-    header->cmsg_len = CMSG_LEN(sizeof(int));
-    std::memcpy(CMSG_DATA(header), &fd, sizeof fd);
-    ssize_t sent = 0;
-    do
-        sent = ::sendmsg(socket, &message, MSG_NOSIGNAL);
-    while (sent < 0 && errno == EINTR);
-    return sent == ssize_t(sizeof request);
-}
-
 // A descriptor closed when the object goes.
 class OwnedFd {
 public:
@@ -87,27 +67,10 @@ struct ReceivedReply {
 
 void ReceiveReply(int socket, ReceivedReply& received) {
     char buffer[sizeof(DecodeReply) + kDecodeErrorTextBytes];
-    iovec part{buffer, sizeof buffer};
-    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
-    msghdr message{};
-    message.msg_iov = &part;
-    message.msg_iovlen = 1;
-    message.msg_control = control;
-    message.msg_controllen = sizeof control;
-    ssize_t got = 0;
-    do
-        got = ::recvmsg(socket, &message, MSG_CMSG_CLOEXEC);
-    while (got < 0 && errno == EINTR);
-    for (cmsghdr* header = CMSG_FIRSTHDR(&message); header;
-         header = CMSG_NXTHDR(&message, header)) {
-        if (header->cmsg_level == SOL_SOCKET && header->cmsg_type == SCM_RIGHTS &&
-            header->cmsg_len == CMSG_LEN(sizeof(int))) {
-            int fd = -1;
-            std::memcpy(&fd, CMSG_DATA(header), sizeof fd);
-            received.memory.reset(fd);
-        }
-    }
-    if (got < ssize_t(sizeof(DecodeReply)) || (message.msg_flags & (MSG_TRUNC | MSG_CTRUNC)))
+    int fd = -1;
+    const ssize_t got = ReceiveDecodeMessage(socket, buffer, sizeof buffer, fd);
+    received.memory.reset(fd);
+    if (got < ssize_t(sizeof(DecodeReply)))
         return;
     std::memcpy(&received.reply, buffer, sizeof(DecodeReply));
     received.text = QByteArray(buffer + sizeof(DecodeReply), int(got - sizeof(DecodeReply)));
@@ -304,7 +267,7 @@ QImage DecodeHelper::decode(int fd, qint64 fileSize, PictureFormat format, const
     request.fileSize = fileSize;
     request.maxPictureBytes = limits.maxPictureBytes;
     request.cpuSeconds = std::max<qint64>(1, deadlineMs / 1000);
-    if (!SendRequest(process.socket, request, fd))
+    if (!SendDecodeMessage(process.socket, &request, sizeof request, fd))
         throw CannotOpen(shownName);
 
     using Clock = std::chrono::steady_clock;

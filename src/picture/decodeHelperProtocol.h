@@ -2,7 +2,10 @@
 
 #include <QtGlobal>
 
+#include <cstddef>
+
 #include <sys/socket.h>
+#include <sys/types.h>
 
 // What the program and its decode helper (pairview-decode) say to each other over a
 // SOCK_SEQPACKET socket pair, one message each way: the request carries the opened picture file
@@ -36,3 +39,12 @@ struct DecodeReply {
     qint64 bytesPerLine{0};
     // An Error reply's text follows the header in the same message.
 };
+
+// Sends one message of `size` bytes over `socket`, with the descriptor `fd` unless it is -1;
+// true when the whole message went.
+bool SendDecodeMessage(int socket, const void* data, std::size_t size, int fd = -1);
+
+// Receives one message into `data`, at most `size` bytes, and the descriptor it carries into `fd`
+// (close-on-exec; -1 when none came, and the caller owns it even when the message is refused).
+// The bytes received, or -1 when nothing came or the message or its descriptors did not fit.
+ssize_t ReceiveDecodeMessage(int socket, void* data, std::size_t size, int& fd);

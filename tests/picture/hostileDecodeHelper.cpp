@@ -42,19 +42,7 @@ namespace {
     reply.height = 4000;
     reply.format = QImage::Format_RGB32;
     reply.bytesPerLine = 16000;
-    iovec part{&reply, sizeof reply};
-    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
-    msghdr message{};
-    message.msg_iov = &part;
-    message.msg_iovlen = 1;
-    message.msg_control = control;
-    message.msg_controllen = sizeof control;
-    cmsghdr* header = CMSG_FIRSTHDR(&message);
-    header->cmsg_level = SOL_SOCKET;
-    header->cmsg_type = SCM_RIGHTS;
-    header->cmsg_len = CMSG_LEN(sizeof(int));
-    std::memcpy(CMSG_DATA(header), &memory, sizeof memory);
-    ::sendmsg(kDecodeHelperSocket, &message, MSG_NOSIGNAL);
+    SendDecodeMessage(kDecodeHelperSocket, &reply, sizeof reply, memory);
     ::_exit(0);
 }
 
