@@ -1,9 +1,7 @@
 #include "align/alignmentTask.h"
 
+#include "util/cancellableRun.h"
 #include "util/errors.h"
-
-#include <QFutureWatcher>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <exception>
 
@@ -35,41 +33,34 @@ void AlignmentTask::refine(const QImage& picture1, const QImage& picture2,
 
 void AlignmentTask::run(const std::function<AlignmentResult(const PairAligner&)>& work) {
     cancel();
-    // Each run has its own flag: a run that was cancelled keeps seeing its flag set even after
-    // the next one started.
-    auto cancelled = std::make_shared<std::atomic<bool>>(false);
-    m_cancelled = cancelled;
     m_running = true;
-    auto* watcher = new QFutureWatcher<Outcome>(this);
-    connect(watcher, &QFutureWatcher<Outcome>::finished, this, [this, watcher, cancelled] {
-        watcher->deleteLater();
-        if (cancelled->load())
-            return;
-        m_running = false;
-        const Outcome outcome = watcher->result();
-        if (outcome.error) {
-            emit failed(*outcome.error);
-        } else if (const auto* registration = std::get_if<PairRegistration>(&outcome.result)) {
-            emit aligned(*registration);
-        } else {
-            const auto& refusal = std::get<AlignmentRefusal>(outcome.result);
-            // Only a cancelled run stops early, and this one was not.
-            if (refusal.reason != AlignmentRefusal::Reason::Cancelled)
-                emit refused(refusal);
-        }
-    });
-    watcher->setFuture(QtConcurrent::run([work, cancelled] {
-        Outcome outcome;
-        try {
-            outcome.result = work(PairAligner(cancelled.get()));
-        } catch (const PairviewError& e) {
-            outcome.error = e.text();
-        } catch (const std::exception& e) {
-            // Out of memory for the reduced copies, say: reported like any other error.
-            outcome.error = QString::fromLocal8Bit(e.what());
-        }
-        return outcome;
-    }));
+    RunCancellable(
+        this, m_cancelled,
+        [work](const std::atomic<bool>* cancelled) {
+            Outcome outcome;
+            try {
+                outcome.result = work(PairAligner(cancelled));
+            } catch (const PairviewError& e) {
+                outcome.error = e.text();
+            } catch (const std::exception& e) {
+                // Out of memory for the reduced copies, say: reported like any other error.
+                outcome.error = QString::fromLocal8Bit(e.what());
+            }
+            return outcome;
+        },
+        [this](const Outcome& outcome) {
+            m_running = false;
+            if (outcome.error) {
+                emit failed(*outcome.error);
+            } else if (const auto* registration = std::get_if<PairRegistration>(&outcome.result)) {
+                emit aligned(*registration);
+            } else {
+                const auto& refusal = std::get<AlignmentRefusal>(outcome.result);
+                // Only a cancelled run stops early, and this one was not.
+                if (refusal.reason != AlignmentRefusal::Reason::Cancelled)
+                    emit refused(refusal);
+            }
+        });
 }
 
 void AlignmentTask::cancel() {

@@ -1,9 +1,7 @@
 #include "compare/levelsFitTask.h"
 
 #include "compare/levelsHistogram.h"
-
-#include <QFutureWatcher>
-#include <QtConcurrent/QtConcurrentRun>
+#include "util/cancellableRun.h"
 
 LevelsFitTask::~LevelsFitTask() {
     cancel();
@@ -36,23 +34,17 @@ std::optional<LevelsMatch> LevelsFitTask::Fit(const QImage& picture1, const Resa
 void LevelsFitTask::start(const QImage& picture1, const ResampledBand& resample,
                           const QRect& area) {
     cancel();
-    auto cancelled = std::make_shared<std::atomic<bool>>(false);
-    m_cancelled = cancelled;
     m_running = true;
-    using Outcome = std::optional<LevelsMatch>;
-    auto* watcher = new QFutureWatcher<Outcome>(this);
-    connect(watcher, &QFutureWatcher<Outcome>::finished, this, [this, watcher, cancelled] {
-        watcher->deleteLater();
-        if (cancelled->load())
-            return;
-        m_running = false;
-        const Outcome levels = watcher->result();
-        // A band that could not be resampled leaves the levels as they are.
-        emit fitted(levels.value_or(LevelsMatch()));
-    });
-    watcher->setFuture(QtConcurrent::run([picture1, resample, area, cancelled] {
-        return Fit(picture1, resample, area, cancelled.get());
-    }));
+    RunCancellable(
+        this, m_cancelled,
+        [picture1, resample, area](const std::atomic<bool>* cancelled) {
+            return Fit(picture1, resample, area, cancelled);
+        },
+        [this](const std::optional<LevelsMatch>& levels) {
+            m_running = false;
+            // A band that could not be resampled leaves the levels as they are.
+            emit fitted(levels.value_or(LevelsMatch()));
+        });
 }
 
 void LevelsFitTask::cancel() {

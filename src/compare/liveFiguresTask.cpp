@@ -1,8 +1,8 @@
 #include "compare/liveFiguresTask.h"
 
-#include <QFutureWatcher>
+#include "util/cancellableRun.h"
+
 #include <QTimer>
-#include <QtConcurrent/QtConcurrentRun>
 
 LiveFiguresTask::LiveFiguresTask(QObject* parent)
     : QObject(parent)
@@ -44,30 +44,24 @@ void LiveFiguresTask::startWaiting() {
         return;
     const Request request = std::move(*m_waiting);
     m_waiting.reset();
-    // Each run has its own flag, so that a run cancelled stays cancelled after the next starts.
-    auto cancelled = std::make_shared<std::atomic<bool>>(false);
-    m_cancelled = cancelled;
     m_running = true;
     m_sinceStart.start();
     using Outcome = std::optional<Figures>;
-    auto* watcher = new QFutureWatcher<Outcome>(this);
-    connect(watcher, &QFutureWatcher<Outcome>::finished, this, [this, watcher, cancelled] {
-        watcher->deleteLater();
-        if (cancelled->load())
-            return;
-        m_running = false;
-        const Outcome figures = watcher->result();
-        if (figures)
-            emit measured(*figures);
-        schedule();
-    });
-    watcher->setFuture(QtConcurrent::run([request, cancelled]() -> Outcome {
-        const SampledMeasurement measurement(request.picture1, request.resample, request.threshold,
-                                             request.levels);
-        const auto visible = measurement.measure(request.visible, Budget, cancelled.get());
-        const auto frame = measurement.measure(request.frame, Budget, cancelled.get());
-        if (!visible || !frame)
-            return std::nullopt;
-        return Figures{*visible, *frame};
-    }));
+    RunCancellable(
+        this, m_cancelled,
+        [request](const std::atomic<bool>* cancelled) -> Outcome {
+            const SampledMeasurement measurement(request.picture1, request.resample,
+                                                 request.threshold, request.levels);
+            const auto visible = measurement.measure(request.visible, Budget, cancelled);
+            const auto frame = measurement.measure(request.frame, Budget, cancelled);
+            if (!visible || !frame)
+                return std::nullopt;
+            return Figures{*visible, *frame};
+        },
+        [this](const Outcome& figures) {
+            m_running = false;
+            if (figures)
+                emit measured(*figures);
+            schedule();
+        });
 }
