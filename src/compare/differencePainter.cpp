@@ -80,15 +80,13 @@ void DifferencePainter::paintHeatRow(const QRgb* one, const QRgb* two, QRgb* out
 
 void DifferencePainter::paintRow(const QRgb* one, const QRgb* two, QRgb* out, int width) const {
     const bool levels = !m_levels.isIdentity();
-    if (m_style == Style::HeatMap && !levels)
-        return paintHeatRow(one, two, out, width);
     switch (m_style) {
     case Style::Amplified:
         return levels ? paintRows<Style::Amplified, true>(one, two, out, width)
                       : paintRows<Style::Amplified, false>(one, two, out, width);
     case Style::HeatMap:
         return levels ? paintRows<Style::HeatMap, true>(one, two, out, width)
-                      : paintRows<Style::HeatMap, false>(one, two, out, width);
+                      : paintHeatRow(one, two, out, width);
     case Style::AboveThreshold:
         return levels ? paintRows<Style::AboveThreshold, true>(one, two, out, width)
                       : paintRows<Style::AboveThreshold, false>(one, two, out, width);
