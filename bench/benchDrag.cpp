@@ -173,6 +173,12 @@ void BM_ZoomStepBothPanes(benchmark::State& state) {
 }
 BENCHMARK(BM_ZoomStepBothPanes)->Args({24, 100})->Args({24, 25})->Unit(benchmark::kMillisecond);
 
+// The whole process's CPU time per iteration since `start`, all threads' work included.
+void CountProcessCpu(benchmark::State& state, std::clock_t start) {
+    state.counters["process_cpu_ms"] =
+        1000.0 * double(std::clock() - start) / CLOCKS_PER_SEC / double(state.iterations());
+}
+
 // Frames of the comparison view `mode`, one per iteration: pane 2 dragged alone by a pixel,
 // back and forth, and pane 1 repainted. The view is drawn once before the timing and turned off
 // after it.
@@ -192,8 +198,7 @@ void TimeFramesOf(benchmark::State& state, TDlg_View_2a& view, QAction* mode) {
         view.Panel4->repaint();
         step = -step;
     }
-    state.counters["process_cpu_ms"] =
-        1000.0 * double(std::clock() - start) / CLOCKS_PER_SEC / double(state.iterations());
+    CountProcessCpu(state, start);
     mode->setChecked(false);
     view.CompareModeClick();
 }
@@ -318,8 +323,7 @@ void BM_DragStepFigures(benchmark::State& state) {
         QCoreApplication::processEvents();
         step = -step;
     }
-    state.counters["process_cpu_ms"] =
-        1000.0 * double(std::clock() - start) / CLOCKS_PER_SEC / double(state.iterations());
+    CountProcessCpu(state, start);
     SendMouse(overlay, QEvent::MouseButtonRelease, grab, Qt::LeftButton, Qt::NoModifier);
     figures->cancel();
     view.CompareDifference->setChecked(false);
