@@ -207,6 +207,8 @@ std::function<void(benchmark::State&)> DecodeTinyThroughHelper(const QString& pa
     };
 }
 
+constexpr int kTinyDecodes = 40;
+
 void RegisterHelper(const QString& dir) {
     const QString tiny = dir + QStringLiteral("/tiny.png");
     if (!QFile::exists(tiny)) {
@@ -214,14 +216,18 @@ void RegisterHelper(const QString& dir) {
         picture.fill(Qt::darkCyan);
         picture.save(tiny);
     }
+    // A fixed count: the library would otherwise repeat a decode of a tenth of a millisecond,
+    // and its pause, until half a second of decoding had been timed.
     benchmark::RegisterBenchmark("Helper/tiny-png/in-process",
                                  DecodeInProcess(tiny, PictureFormat::Png))
         ->Unit(benchmark::kMillisecond)
-        ->UseRealTime();
+        ->UseRealTime()
+        ->Iterations(kTinyDecodes);
     benchmark::RegisterBenchmark("Helper/tiny-png/started-ahead",
                                  DecodeTinyThroughHelper(tiny, true))
         ->Unit(benchmark::kMillisecond)
-        ->UseRealTime();
+        ->UseRealTime()
+        ->Iterations(kTinyDecodes);
     benchmark::RegisterBenchmark("Helper/tiny-png/started-cold",
                                  DecodeTinyThroughHelper(tiny, false))
         ->Unit(benchmark::kMillisecond)
