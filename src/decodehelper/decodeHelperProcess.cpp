@@ -1,5 +1,6 @@
 #include "decodehelper/decodeHelperProcess.h"
 
+#include "picture/pictureBuffers.h"
 #include "util/errors.h"
 
 #include <QBuffer>
@@ -8,26 +9,34 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QImageReader>
+#include <QMutex>
 #include <QPainter>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <map>
 #include <new>
+#include <utility>
 
 #include <fcntl.h>
 #include <malloc.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
+// The memory of an earlier picture the program offers to decode into; -1 for none.
+int theOfferedMemory = -1;
+
 // The request and the file it carries; -1 when the program went away.
 int ReceiveRequest(DecodeRequest& request) {
     int fd = -1;
-    const ssize_t got = ReceiveDecodeMessage(kDecodeHelperSocket, &request, sizeof request, fd);
+    const ssize_t got =
+        ReceiveDecodeMessage(kDecodeHelperSocket, &request, sizeof request, fd, &theOfferedMemory);
     if (got != ssize_t(sizeof request) || request.magic != kDecodeRequestMagic || fd < 0) {
         if (fd >= 0)
             ::close(fd);
@@ -50,30 +59,112 @@ void GetReady() {
     painter.drawText(0, 12, QStringLiteral("Aя"));
 }
 
+// Photo-sized pictures decoded in the helper live in memory files of their own, so that the
+// reply hands the program the decoded pixels themselves.
+struct MemoryFile {
+    int fd;
+    size_t bytes;
+};
+
+QMutex theMemoryFilesLock;
+std::map<const void*, MemoryFile> theMemoryFiles; // by the address they are mapped at
+
+void UnmapMemoryFile(void* at) {
+    QMutexLocker hold(&theMemoryFilesLock);
+    const auto file = theMemoryFiles.find(at);
+    ::munmap(at, file->second.bytes);
+    if (file->second.fd >= 0)
+        ::close(file->second.fd);
+    theMemoryFiles.erase(file);
+}
+
+// The memory the program offered when it suits a picture of `bytes` (no more than twice that
+// size: a spare much larger would pin memory for nothing), mapped with its pages in place;
+// otherwise a new memory file of that size.
+void* MapMemoryFor(size_t bytes, int& memory) {
+    struct stat info {};
+    if (theOfferedMemory >= 0 && ::fstat(theOfferedMemory, &info) == 0 &&
+        size_t(info.st_size) >= bytes && size_t(info.st_size) / 2 <= bytes) {
+        memory = std::exchange(theOfferedMemory, -1);
+        void* at =
+            ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, memory, 0);
+        if (at != MAP_FAILED)
+            return at;
+        ::close(memory);
+    }
+    memory = ::memfd_create("pairview-picture", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+    if (memory < 0)
+        return MAP_FAILED;
+    // The pages handed over at once rather than one fault at a time as the decoder reaches them.
+    void* at =
+        ::ftruncate(memory, off_t(bytes)) == 0
+            ? ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, memory, 0)
+            : MAP_FAILED;
+    if (at == MAP_FAILED)
+        ::close(memory);
+    return at;
+}
+
+QImage NewPictureInMemoryFile(int width, int height, qsizetype bytesPerLine,
+                              QImage::Format format) {
+    const size_t bytes = size_t(bytesPerLine) * size_t(height);
+    int memory = -1;
+    void* at = MapMemoryFor(bytes, memory);
+    if (at == MAP_FAILED)
+        return {};
+    {
+        QMutexLocker hold(&theMemoryFilesLock);
+        theMemoryFiles[at] = {memory, bytes};
+    }
+    QImage picture(static_cast<uchar*>(at), width, height, bytesPerLine, format, UnmapMemoryFile,
+                   at);
+    if (picture.isNull())
+        UnmapMemoryFile(at);
+    return picture;
+}
+
+// The memory file that holds exactly the picture's pixels, now the caller's to close; -1 when
+// the picture is elsewhere.
+int TakeMemoryFile(const QImage& picture) {
+    QMutexLocker hold(&theMemoryFilesLock);
+    const auto file = theMemoryFiles.find(picture.constBits());
+    if (file == theMemoryFiles.end() || size_t(picture.sizeInBytes()) != file->second.bytes)
+        return -1;
+    return std::exchange(file->second.fd, -1);
+}
+
 } // namespace
 
-void SendPictureReply(const QImage& decoded) {
-    QImage picture = decoded;
+void SendPictureReply(QImage picture) {
     if (picture.depth() < 8 || picture.format() == QImage::Format_Indexed8)
         picture.convertTo(picture.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
                                                     : QImage::Format_RGB32);
-    const size_t bytes = size_t(picture.sizeInBytes());
-    const int memory = ::memfd_create("pairview-picture", MFD_CLOEXEC | MFD_ALLOW_SEALING);
-    if (memory < 0 || ::ftruncate(memory, off_t(bytes)) != 0)
-        throw std::bad_alloc();
-    // Its pages handed over at once rather than one fault at a time as the copy reaches them.
-    void* at = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, memory, 0);
-    if (at == MAP_FAILED)
-        throw std::bad_alloc();
-    std::memcpy(at, picture.constBits(), bytes);
-    ::munmap(at, bytes);
-    ::fcntl(memory, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL);
     DecodeReply reply;
     reply.status = DecodeReplyStatus::Picture;
     reply.width = picture.width();
     reply.height = picture.height();
     reply.format = qint32(picture.format());
     reply.bytesPerLine = picture.bytesPerLine();
+    int memory = TakeMemoryFile(picture);
+    if (memory < 0) {
+        // Decoded into memory of the helper's own: copied into a memory file.
+        const size_t bytes = size_t(picture.sizeInBytes());
+        memory = ::memfd_create("pairview-picture", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+        if (memory < 0 || ::ftruncate(memory, off_t(bytes)) != 0)
+            throw std::bad_alloc();
+        // Its pages handed over at once rather than one fault at a time as the copy reaches
+        // them.
+        void* at =
+            ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, memory, 0);
+        if (at == MAP_FAILED)
+            throw std::bad_alloc();
+        std::memcpy(at, picture.constBits(), bytes);
+        ::munmap(at, bytes);
+    }
+    // Sealed against changing its size, which is what the program's mapping relies on; not
+    // against writing, so that the program can offer it again for a later picture (its pages
+    // are then in place already). Memory the program offered is sealed so already.
+    ::fcntl(memory, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL);
     SendDecodeMessage(kDecodeHelperSocket, &reply, sizeof reply, memory);
 }
 
@@ -107,6 +198,7 @@ int RunDecodeHelper(int argc, char** argv, DecodeStep step) {
     ::mallopt(M_ARENA_MAX, 2);
     QGuiApplication application(argc, argv);
     GetReady();
+    SetPictureMemoryMaker(NewPictureInMemoryFile);
 
     DecodeRequest request;
     const int fd = ReceiveRequest(request);

@@ -18,5 +18,5 @@ using DecodeStep = QImage (*)(QFile& file, int fd, const DecodeRequest& request,
 int RunDecodeHelper(int argc, char** argv, DecodeStep step);
 
 // The answers, for a step that answers itself.
-void SendPictureReply(const QImage& picture);
+void SendPictureReply(QImage picture);
 void SendErrorReply(const QString& text);

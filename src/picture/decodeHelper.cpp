@@ -1,6 +1,7 @@
 #include "picture/decodeHelper.h"
 
 #include "picture/decodeHelperProtocol.h"
+#include "picture/pictureBuffers.h"
 #include "picture/pictureErrors.h"
 #include "util/errors.h"
 #include "util/nativeNames.h"
@@ -48,6 +49,7 @@ public:
     OwnedFd(const OwnedFd&) = delete;
     OwnedFd& operator=(const OwnedFd&) = delete;
     int get() const { return m_fd; }
+    int release() { return std::exchange(m_fd, -1); }
     void reset(int fd) {
         if (m_fd >= 0)
             ::close(m_fd);
@@ -80,22 +82,25 @@ void ReceiveReply(int socket, ReceivedReply& received) {
 struct Mapping {
     void* at;
     size_t size;
+    int memory;
 };
 
+// The memory of a picture let go is kept for the next picture the helper decodes.
 void Unmap(void* info) {
     auto* mapping = static_cast<Mapping*>(info);
     ::munmap(mapping->at, mapping->size);
+    KeepSpareMemoryFile(mapping->memory);
     delete mapping;
 }
 
 // The picture a reply describes, mapped from its memory without a copy; null when the reply does
 // not hold together (a helper taken over by a hostile file may say anything): sizes that do not
 // fit the memory, a format with a colour table, memory that could still shrink under the
-// mapping.
-QImage MapPicture(const DecodeReply& reply, int memory, qint64 maxPictureBytes) {
+// mapping. The picture takes the memory over.
+QImage MapPicture(const DecodeReply& reply, OwnedFd& memory, qint64 maxPictureBytes) {
     const auto format = QImage::Format(reply.format);
     if (reply.format <= QImage::Format_Invalid || reply.format >= QImage::NImageFormats ||
-        reply.width <= 0 || reply.height <= 0 || memory < 0)
+        reply.width <= 0 || reply.height <= 0 || memory.get() < 0)
         return {};
     const int bitsPerPixel = QImage::toPixelFormat(format).bitsPerPixel();
     if (bitsPerPixel < 8 || format == QImage::Format_Indexed8)
@@ -108,15 +113,26 @@ QImage MapPicture(const DecodeReply& reply, int memory, qint64 maxPictureBytes) 
     if (bytes > maxPictureBytes)
         return {};
     struct stat info {};
-    const int seals = ::fcntl(memory, F_GET_SEALS);
-    if (::fstat(memory, &info) != 0 || info.st_size < bytes || seals < 0 ||
+    const int seals = ::fcntl(memory.get(), F_GET_SEALS);
+    if (::fstat(memory.get(), &info) != 0 || info.st_size < bytes || seals < 0 ||
         !(seals & F_SEAL_SHRINK))
         return {};
-    void* at = ::mmap(nullptr, size_t(bytes), PROT_READ | PROT_WRITE, MAP_PRIVATE, memory, 0);
+    // Private: the helper may still write to its memory until it is gone, never into this
+    // picture once the program has written to it; the memory's size is sealed, so no page of
+    // the mapping can vanish.
+    void* at = ::mmap(nullptr, size_t(bytes), PROT_READ | PROT_WRITE, MAP_PRIVATE, memory.get(), 0);
     if (at == MAP_FAILED)
         return {};
-    return QImage(static_cast<uchar*>(at), reply.width, reply.height, reply.bytesPerLine, format,
-                  Unmap, new Mapping{at, size_t(bytes)});
+    auto* mapping = new Mapping{at, size_t(bytes), memory.get()};
+    QImage picture(static_cast<uchar*>(at), reply.width, reply.height, reply.bytesPerLine, format,
+                   Unmap, mapping);
+    if (picture.isNull()) {
+        ::munmap(at, size_t(bytes));
+        delete mapping;
+    } else {
+        memory.release();
+    }
+    return picture;
 }
 
 } // namespace
@@ -267,7 +283,10 @@ QImage DecodeHelper::decode(int fd, qint64 fileSize, PictureFormat format, const
     request.fileSize = fileSize;
     request.maxPictureBytes = limits.maxPictureBytes;
     request.cpuSeconds = std::max<qint64>(1, deadlineMs / 1000);
-    if (!SendDecodeMessage(process.socket, &request, sizeof request, fd))
+    // The memory of the last picture let go, offered to decode into: its pages are in place
+    // already, where a new memory file's would cost a fault each.
+    const OwnedFd offered(TakeSpareMemoryFile());
+    if (!SendDecodeMessage(process.socket, &request, sizeof request, fd, offered.get()))
         throw CannotOpen(shownName);
 
     using Clock = std::chrono::steady_clock;
@@ -298,7 +317,7 @@ QImage DecodeHelper::decode(int fd, qint64 fileSize, PictureFormat format, const
     }
     if (received.reply.status != DecodeReplyStatus::Picture)
         throw CannotOpen(shownName);
-    QImage picture = MapPicture(received.reply, received.memory.get(), limits.maxPictureBytes);
+    QImage picture = MapPicture(received.reply, received.memory, limits.maxPictureBytes);
     if (picture.isNull())
         throw CannotOpen(shownName);
     retire(process);

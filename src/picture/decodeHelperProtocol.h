@@ -9,8 +9,9 @@
 
 // What the program and its decode helper (pairview-decode) say to each other over a
 // SOCK_SEQPACKET socket pair, one message each way: the request carries the opened picture file
-// as an SCM_RIGHTS descriptor, the reply carries the decoded pixels in a sealed memfd the same
-// way, or the text of the error. The helper's end of the pair is its descriptor 3.
+// as an SCM_RIGHTS descriptor, and may offer a memfd kept from an earlier picture to decode
+// into; the reply carries the decoded pixels in a memfd sealed against changing its size the
+// same way, or the text of the error. The helper's end of the pair is its descriptor 3.
 
 constexpr int kDecodeHelperSocket = 3;
 constexpr quint32 kDecodeRequestMagic = 0x70764431; // "pvD1"
@@ -40,11 +41,14 @@ struct DecodeReply {
     // An Error reply's text follows the header in the same message.
 };
 
-// Sends one message of `size` bytes over `socket`, with the descriptor `fd` unless it is -1;
-// true when the whole message went.
-bool SendDecodeMessage(int socket, const void* data, std::size_t size, int fd = -1);
+// Sends one message of `size` bytes over `socket`, with the descriptors `fd` and `secondFd`
+// where they are not -1; true when the whole message went.
+bool SendDecodeMessage(int socket, const void* data, std::size_t size, int fd = -1,
+                       int secondFd = -1);
 
-// Receives one message into `data`, at most `size` bytes, and the descriptor it carries into `fd`
-// (close-on-exec; -1 when none came, and the caller owns it even when the message is refused).
-// The bytes received, or -1 when nothing came or the message or its descriptors did not fit.
-ssize_t ReceiveDecodeMessage(int socket, void* data, std::size_t size, int& fd);
+// Receives one message into `data`, at most `size` bytes, and the descriptors it carries into
+// `fd` and `secondFd` (close-on-exec; -1 when none came, and the caller owns them even when the
+// message is refused; a second one nobody asked for is closed). The bytes received, or -1 when
+// nothing came or the message or its descriptors did not fit.
+ssize_t ReceiveDecodeMessage(int socket, void* data, std::size_t size, int& fd,
+                             int* secondFd = nullptr);

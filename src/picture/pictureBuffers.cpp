@@ -2,10 +2,14 @@
 
 #include <QMutex>
 
+#include <atomic>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 #include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -99,6 +103,12 @@ void Forget(void* info) {
     Spares::Free(static_cast<Buffer*>(info));
 }
 
+std::atomic<PictureMemoryMaker> theMemoryMaker{nullptr};
+
+// The one memory file kept; -1 for none.
+QMutex theSpareMemoryFileLock;
+int theSpareMemoryFile = -1;
+
 // A photo-sized picture on huge pages, its buffer taken from the spares and given back to them
 // when `kept`.
 QImage NewImage(int width, int height, QImage::Format format, bool kept) {
@@ -107,6 +117,8 @@ QImage NewImage(int width, int height, QImage::Format format, bool kept) {
     const qsizetype bytes = stride * height;
     if (bytes < kPooledFrom)
         return QImage(width, height, format);
+    if (const PictureMemoryMaker maker = theMemoryMaker.load(std::memory_order_relaxed))
+        return maker(width, height, stride, format);
     Buffer* buffer = kept ? TheSpares().take(bytes) : nullptr;
     if (!buffer) {
         const qsizetype capacity = (bytes + kHugePage - 1) & ~(kHugePage - 1);
@@ -133,10 +145,37 @@ QImage NewUnkeptPictureImage(int width, int height, QImage::Format format) {
     return NewImage(width, height, format, false);
 }
 
+void KeepSpareMemoryFile(int fd) {
+    int dropped = fd;
+    {
+        QMutexLocker hold(&theSpareMemoryFileLock);
+        std::swap(dropped, theSpareMemoryFile);
+    }
+    if (dropped >= 0)
+        ::close(dropped);
+}
+
+int TakeSpareMemoryFile() {
+    QMutexLocker hold(&theSpareMemoryFileLock);
+    return std::exchange(theSpareMemoryFile, -1);
+}
+
 void ReleaseSpareBuffers() {
     TheSpares().releaseAll();
+    KeepSpareMemoryFile(-1);
 }
 
 qint64 SpareBufferBytes() {
-    return TheSpares().bytes();
+    qint64 fileBytes = 0;
+    {
+        QMutexLocker hold(&theSpareMemoryFileLock);
+        struct stat info {};
+        if (theSpareMemoryFile >= 0 && ::fstat(theSpareMemoryFile, &info) == 0)
+            fileBytes = info.st_size;
+    }
+    return TheSpares().bytes() + fileBytes;
+}
+
+void SetPictureMemoryMaker(PictureMemoryMaker maker) {
+    theMemoryMaker.store(maker, std::memory_order_relaxed);
 }

@@ -15,8 +15,24 @@ QImage NewPictureImage(int width, int height, QImage::Format format);
 // it never takes the place of the spare kept for the next photo.
 QImage NewUnkeptPictureImage(int width, int height, QImage::Format format);
 
-// Gives the kept buffers back to the system, when memory is wanted for something else.
+// A memory file (memfd) that held a picture decoded in another process, kept for the next one
+// decoded there, whose pages are then in place already; the previously kept one is closed. Its
+// size must be sealed.
+void KeepSpareMemoryFile(int fd);
+
+// The kept memory file, now the caller's to close; -1 when none is kept.
+int TakeSpareMemoryFile();
+
+// Gives the kept buffers and memory file back to the system, when memory is wanted for
+// something else.
 void ReleaseSpareBuffers();
 
 // The bytes kept for reuse now.
 qint64 SpareBufferBytes();
+
+// Where photo-sized pictures get their pixels instead, such as memory another process can map;
+// null puts back the program's own buffers. The maker returns a null picture when it has no
+// memory for one.
+using PictureMemoryMaker = QImage (*)(int width, int height, qsizetype bytesPerLine,
+                                      QImage::Format format);
+void SetPictureMemoryMaker(PictureMemoryMaker maker);

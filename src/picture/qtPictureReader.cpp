@@ -1,6 +1,7 @@
 #include "picture/qtPictureReader.h"
 
 #include "picture/colourConversion.h"
+#include "picture/pictureBuffers.h"
 #include "picture/pictureErrors.h"
 #include "picture/pictureFinishing.h"
 #include "util/errors.h"
@@ -190,6 +191,10 @@ QImage ReadPictureWithQt(QIODevice& device, qint64 fileSize, PictureFormat forma
     reader.setAutoDetectImageFormat(false);
     reader.setAutoTransform(true);
     const QSize size = reader.size();
+    // Qt's reader decodes into a picture given to it when that has the size and format it
+    // decodes to: a picture of the program's own buffers, which costs no page faults when one
+    // is kept from the last photo, and which the decode helper hands over without a copy.
+    QImage image;
     if (size.isValid()) {
         // The picture as Qt decodes it, and the program's copy when that is another format or
         // the picture is turned.
@@ -203,11 +208,15 @@ QImage ReadPictureWithQt(QIODevice& device, qint64 fileSize, PictureFormat forma
         if (bytes > limits.maxPictureBytes)
             throw PictureTooLargeError(size.width(), size.height());
         CheckContent(device, fileSize, format, size);
+        if (decoded == QImage::Format_RGB32 || decoded == QImage::Format_ARGB32) {
+            image = NewPictureImage(size.width(), size.height(), decoded);
+            if (image.isNull())
+                throw PictureOutOfMemoryError(size.width(), size.height());
+        }
     }
 
     ThrowIfCancelled(limits);
-    QImage image = reader.read();
-    if (image.isNull())
+    if (!reader.read(&image) || image.isNull())
         throw PairviewError(InvalidText(format));
     ThrowIfCancelled(limits);
 

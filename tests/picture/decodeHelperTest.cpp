@@ -3,6 +3,7 @@
 // error, never the test process, and leaves nothing running. The hostile helper is the real one
 // with its decode replaced for files that begin with "PAIRVIEW-TEST ".
 #include "picture/decodeHelper.h"
+#include "picture/pictureBuffers.h"
 #include "picture/pictureErrors.h"
 #include "picture/pictureFileDecoder.h"
 #include "support/errorOf.h"
@@ -161,6 +162,61 @@ TEST_F(DecodeHelperTest, HelperThatCannotStartIsAnErrorToShow) {
     decode(helper, write(QStringLiteral("a.png"), Encoded(Sample(QImage::Format_RGB32), "png")),
            PictureFormat::Png, &error);
     EXPECT_TRUE(error.startsWith(QStringLiteral("Cannot open file x"))) << error.toStdString();
+}
+
+// The memory file a picture's pixels are mapped from, by its inode; 0 when they are not.
+quint64 MemoryFileOf(const QImage& picture) {
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly))
+        return 0;
+    const quintptr start = quintptr(picture.constBits());
+    for (const QByteArray& line : maps.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() >= 6 && fields[5].startsWith("/memfd:") &&
+            fields[0].split('-').value(0).toULongLong(nullptr, 16) == start)
+            return fields[4].toULongLong();
+    }
+    return 0;
+}
+
+// Photo-sized pictures (the helper decodes those into memory files) that differ everywhere.
+QImage Photo(int seed) {
+    QImage photo(1600, 1500, QImage::Format_RGB32);
+    for (int y = 0; y < photo.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(photo.scanLine(y));
+        for (int x = 0; x < photo.width(); ++x)
+            row[x] = qRgb(x * seed, y + seed, (x ^ y) * (seed + 1));
+    }
+    return photo;
+}
+
+TEST_F(DecodeHelperTest, PictureLetGoLendsItsMemoryToTheNextAndALiveOneKeepsIts) {
+    ReleaseSpareBuffers();
+    const QImage first = Photo(3);
+    const QImage second = Photo(7);
+    const QString firstPath = write(QStringLiteral("first.png"), Encoded(first, "png"));
+    const QString secondPath = write(QStringLiteral("second.png"), Encoded(second, "png"));
+    DecodeHelper helper(DecodeHelper::DefaultExecutable());
+    QString error;
+
+    QImage kept = decode(helper, firstPath, PictureFormat::Png, &error);
+    ASSERT_FALSE(kept.isNull()) << error.toStdString();
+    const quint64 keptMemory = MemoryFileOf(kept);
+    EXPECT_NE(keptMemory, 0U);
+    QImage next = decode(helper, secondPath, PictureFormat::Png, &error);
+    ASSERT_FALSE(next.isNull()) << error.toStdString();
+    EXPECT_NE(MemoryFileOf(next), keptMemory);
+    EXPECT_EQ(kept, first);
+    EXPECT_EQ(next, second);
+
+    const quint64 letGoMemory = MemoryFileOf(next);
+    next = QImage();
+    EXPECT_GE(SpareBufferBytes(), first.sizeInBytes());
+    const QImage again = decode(helper, firstPath, PictureFormat::Png, &error);
+    ASSERT_FALSE(again.isNull()) << error.toStdString();
+    EXPECT_EQ(MemoryFileOf(again), letGoMemory);
+    EXPECT_EQ(again, first);
+    EXPECT_EQ(kept, first);
 }
 
 struct HostileCase {
