@@ -20,6 +20,18 @@ QByteArray ReadWhole(QFile& file) {
     return bytes;
 }
 
+// The whole file, mapped rather than read where it can be: a raw file is tens of megabytes of
+// which its preview, often all that is decoded, is a small part. The bytes stay valid while the
+// file is open. A file cut short while it is mapped ends the process that reads it (the decode
+// helper: one error box).
+QByteArray MapWhole(QFile& file) {
+    const qint64 size = file.size();
+    uchar* at = size > 0 ? file.map(0, size) : nullptr;
+    if (!at)
+        return ReadWhole(file);
+    return QByteArray::fromRawData(reinterpret_cast<const char*>(at), qsizetype(size));
+}
+
 // Bitmaps and icons go through Qt's readers, told the format by the extension: a file whose
 // content is something else is refused rather than shown as whatever it turns out to be.
 QImage ReadWithQt(QIODevice& device, const char* format, const QString& invalidText) {
@@ -106,7 +118,7 @@ QImage DecodePictureFile(QFile& file, qint64 fileSize, PictureFormat format,
     case PictureFormat::Heif:
         return DecodeHeif(ReadWhole(file), limits);
     case PictureFormat::Raw:
-        return DecodeRaw(ReadWhole(file), limits);
+        return DecodeRaw(MapWhole(file), limits);
     case PictureFormat::Wmf:
         return RenderWmf(ReadWhole(file), limits.maxPictureBytes);
     case PictureFormat::Emf:
