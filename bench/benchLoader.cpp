@@ -165,8 +165,8 @@ void LookAtThePicture(benchmark::State& state) {
     state.ResumeTiming();
 }
 
-// LoadPicture of a kind the helper decodes, each after a look at the last picture.
-std::function<void(benchmark::State&)> LoadThroughHelper(const QString& path) {
+// LoadPicture, each after a look at the last picture.
+std::function<void(benchmark::State&)> LoadEachAfterALook(const QString& path) {
     return [path](benchmark::State& state) {
         for (auto _ : state) {
             LookAtThePicture(state);
@@ -251,7 +251,7 @@ void RegisterFormats(const QString& dir) {
 
     const QString png = dir + QStringLiteral("/24MP.png");
     if (QFile::exists(png)) {
-        benchmark::RegisterBenchmark("Formats/24MP/png", LoadThroughHelper(png))
+        benchmark::RegisterBenchmark("Formats/24MP/png", LoadEachAfterALook(png))
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
         benchmark::RegisterBenchmark("Formats/24MP/png-in-process",
@@ -268,7 +268,7 @@ void RegisterFormats(const QString& dir) {
     }
     const QString heic = dir + QStringLiteral("/24MP.heic");
     if (QFile::exists(heic)) {
-        benchmark::RegisterBenchmark("Formats/24MP/heic", LoadThroughHelper(heic))
+        benchmark::RegisterBenchmark("Formats/24MP/heic", LoadEachAfterALook(heic))
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
         benchmark::RegisterBenchmark("Formats/24MP/heic-in-process",
@@ -284,9 +284,19 @@ void RegisterFormats(const QString& dir) {
         })->Unit(benchmark::kMillisecond);
     }
     const QString dng = dir + QStringLiteral("/24MP.dng");
-    if (QFile::exists(dng))
-        benchmark::RegisterBenchmark("Formats/24MP/raw-preview", loadEach(dng))
-            ->Unit(benchmark::kMillisecond);
+    if (QFile::exists(dng)) {
+        benchmark::RegisterBenchmark("Formats/24MP/raw-preview", LoadEachAfterALook(dng))
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+        benchmark::RegisterBenchmark("Formats/24MP/raw-preview-in-process",
+                                     DecodeInProcess(dng, PictureFormat::Raw))
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+        // The preview's JPEG alone, loaded the same way.
+        benchmark::RegisterBenchmark("Formats/24MP/jpeg-alone", LoadEachAfterALook(baseline))
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+    }
 }
 
 void RegisterAll(const QString& dir) {
