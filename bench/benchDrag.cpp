@@ -16,6 +16,7 @@
 #include "viewer/dlgView2a.h"
 #include "viewer/paneWidgets.h"
 
+#include "processCpu.h"
 #include "support/modalWindow.h"
 #include "support/viewpointTurn.h"
 
@@ -172,12 +173,6 @@ void BM_ZoomStepBothPanes(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ZoomStepBothPanes)->Args({24, 100})->Args({24, 25})->Unit(benchmark::kMillisecond);
-
-// The whole process's CPU time per iteration since `start`, all threads' work included.
-void CountProcessCpu(benchmark::State& state, std::clock_t start) {
-    state.counters["process_cpu_ms"] =
-        1000.0 * double(std::clock() - start) / CLOCKS_PER_SEC / double(state.iterations());
-}
 
 // Frames of the comparison view `mode`, one per iteration: pane 2 dragged alone by a pixel,
 // back and forth, and pane 1 repainted. The view is drawn once before the timing and turned off

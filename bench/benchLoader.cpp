@@ -10,6 +10,7 @@
 #include "picture/decodeHelper.h"
 #include "picture/pictureFileDecoder.h"
 #include "picture/pictureLoader.h"
+#include "processCpu.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -21,6 +22,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <functional>
 #include <iostream>
 #include <thread>
@@ -235,19 +237,24 @@ void RegisterHelper(const QString& dir) {
 }
 
 void RegisterFormats(const QString& dir) {
+    // The colour conversion runs beside the decode: the whole process's CPU time is counted.
     const auto loadEach = [](const QString& path) {
         return [path](benchmark::State& state) {
+            const std::clock_t start = std::clock();
             for (auto _ : state)
                 benchmark::DoNotOptimize(LoadPicture(path));
+            CountProcessCpu(state, start);
         };
     };
     const QString baseline = dir + QStringLiteral("/24MP-baseline.jpg");
     const QString tagged = dir + QStringLiteral("/24MP-adobe.jpg");
     if (WriteTaggedJpeg(baseline, tagged))
         benchmark::RegisterBenchmark("Formats/24MP/tagged-jpeg", loadEach(tagged))
-            ->Unit(benchmark::kMillisecond);
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
     benchmark::RegisterBenchmark("Formats/24MP/untagged-jpeg", loadEach(baseline))
-        ->Unit(benchmark::kMillisecond);
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
 
     const QString png = dir + QStringLiteral("/24MP.png");
     if (QFile::exists(png)) {
