@@ -1,6 +1,7 @@
 #include "picture/jpegDecoder.h"
 
 #include "picture/colourConversion.h"
+#include "picture/conversionBeside.h"
 #include "picture/exifOrientation.h"
 #include "picture/pictureBuffers.h"
 #include "picture/pictureErrors.h"
@@ -35,6 +36,10 @@ constexpr qint64 kDecoderWorkingBytes = qint64(64) << 20;
 
 // Rows handed to libjpeg per call; more than it returns at once for any sampling.
 constexpr int kRowsPerCall = 16;
+
+// Pictures of at least this many pixels are converted to sRGB on a second thread as they are
+// decoded: below it, starting a thread costs more than it saves.
+constexpr qint64 kConvertBesideFrom = qint64(1) << 20;
 
 enum class Outcome { Decoded, DecoderError, TooLarge, TooManyScans, NoMemory, Cancelled };
 
@@ -93,6 +98,9 @@ struct DecodeJob {
     unsigned int iccProfileSize;
     std::shared_ptr<const ColourConversion>* conversionHolder;
     const ColourConversion* conversion;
+    // Converts the rows on a second thread as they are decoded; kept by the caller, which
+    // stops it when the decoder leaves early.
+    ConversionBeside* beside;
 
     Outcome outcome;
     int messageCode;
@@ -439,6 +447,12 @@ void RunDecoder(DecodeJob* job) {
         band = (*cinfo->mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(cinfo), JPOOL_IMAGE,
                                            cinfo->output_width * JDIMENSION(bytesPerPixel),
                                            kRowsPerCall);
+    // A big upright photo is converted on a second thread as its rows come; anything else a
+    // band at a time as it is decoded.
+    const bool convertBeside =
+        job->conversion && !quantizing && !band &&
+        qint64(cinfo->output_width) * height >= kConvertBesideFrom &&
+        job->beside->start(*job->conversion, bits, stride, int(cinfo->output_width));
     JSAMPROW rows[kRowsPerCall];
     while (cinfo->output_scanline < height) {
         if (CancelRequested(*job)) {
@@ -452,7 +466,9 @@ void RunDecoder(DecodeJob* job) {
         const JDIMENSION got = jpeg_read_scanlines(cinfo, rows, wanted);
         if (got == 0)
             break; // cannot happen with an in-memory source; never spin
-        if (job->conversion && !quantizing) {
+        if (convertBeside) {
+            job->beside->rowsReady(int(first + got));
+        } else if (job->conversion && !quantizing) {
             // Each band while it is still in the cache, in place.
             for (JDIMENSION i = 0; i < got; ++i)
                 job->conversion->convert(rows[i], reinterpret_cast<QRgb*>(rows[i]),
@@ -464,6 +480,8 @@ void RunDecoder(DecodeJob* job) {
         if (band)
             PlaceRows(placement, rows, got, first);
     }
+    if (convertBeside)
+        job->beside->finish();
     // Whatever follows the last row (trailing markers, garbage) cannot change the picture, so
     // it is not read: jpeg_destroy_decompress releases the rest.
 }
@@ -587,6 +605,9 @@ void Run(DecodeJob& job, QImage& image, const uchar* data, std::size_t size, std
     job.outcome = Outcome::Decoded;
     std::shared_ptr<const ColourConversion> conversion;
     job.conversionHolder = &conversion;
+    // Stopped before the conversion it uses goes.
+    ConversionBeside beside;
+    job.beside = &beside;
 
     DecompressorGuard guard{&job};
     RunDecoder(&job);

@@ -1,6 +1,7 @@
 // Colour profiles: JPEGs tagged with profiles made here with Little CMS, their shown colours
 // against Little CMS's own calculator, transicc, run on the numbers the file holds.
 #include "picture/colourConversion.h"
+#include "picture/conversionBeside.h"
 #include "picture/pictureLoader.h"
 #include "support/printers.h"
 
@@ -488,6 +489,78 @@ TEST_F(ColourProfileTest, TurnedAndPreviewPicturesAreConvertedToo) {
     for (int i = 0; i < kPatchColours.size(); ++i)
         EXPECT_LE(DeltaE(preview.pixel(PatchCentre(i) / 8), upright.pixel(PatchCentre(i))), 1.0)
             << "patch " << i;
+}
+
+// --- Converted beside the decode ---------------------------------------------------------------
+
+// Smooth gradients with a little texture, as a photo has, in every colour.
+QImage PhotoLike(int width, int height) {
+    QImage photo(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(photo.scanLine(y));
+        for (int x = 0; x < width; ++x)
+            row[x] = qRgb((x * 255) / width, (y * 255) / height, ((x + y) * 7 + (x ^ y)) & 0xFF);
+    }
+    return photo;
+}
+
+QImage ConvertedRowByRow(QImage picture, const ColourConversion& conversion) {
+    for (int y = 0; y < picture.height(); ++y) {
+        uchar* row = picture.scanLine(y);
+        conversion.convert(row, reinterpret_cast<QRgb*>(row), picture.width());
+    }
+    return picture;
+}
+
+// A photo large enough to be converted on a second thread as it is decoded: every row exactly
+// once, as the same file turned (converted a band at a time on the decode's thread) and the
+// untagged file converted row by row afterwards show.
+TEST_F(ColourProfileTest, PhotoConvertedBesideItsDecodeIsConvertedExactlyOnce) {
+    const QImage photo = PhotoLike(1280, 900);
+    const QByteArray jpeg = EncodeJpeg(photo, AdobeRgb());
+    const QImage upright = LoadPicture(write(QStringLiteral("upright.jpg"), jpeg));
+    const auto conversion = ColourConversion::ToSrgb(AdobeRgb(), ColourInput::Rgb);
+    ASSERT_TRUE(conversion);
+    const QImage untagged =
+        LoadPicture(write(QStringLiteral("untagged.jpg"), EncodeJpeg(photo, {})));
+    EXPECT_EQ(upright, ConvertedRowByRow(untagged, *conversion));
+    EXPECT_NE(upright, untagged);
+
+    const QByteArray exif(
+        "Exif\0\0II\x2A\0\x08\0\0\0\x01\0\x12\x01\x03\0\x01\0\0\0\x06\0\0\0\0\0\0\0", 32);
+    const int length = int(exif.size()) + 2;
+    const QByteArray turned = jpeg.left(2) + QByteArray("\xFF\xE1", 2) + char(length >> 8) +
+                              char(length & 0xFF) + exif + jpeg.mid(2);
+    EXPECT_EQ(LoadPicture(write(QStringLiteral("turned.jpg"), turned)),
+              upright.transformed(QTransform().rotate(90)));
+}
+
+// Rows handed over in uneven runs are each converted once; a decode that stops halfway leaves
+// the rows it never handed over as they are.
+TEST_F(ColourProfileTest, ConversionBesideTakesOnlyTheRowsHandedOver) {
+    const auto conversion = ColourConversion::ToSrgb(ProPhoto(), ColourInput::Rgb);
+    ASSERT_TRUE(conversion);
+    const QImage photo = PhotoLike(300, 200);
+    const QImage expected = ConvertedRowByRow(photo, *conversion);
+
+    QImage whole = photo.copy();
+    {
+        ConversionBeside beside;
+        ASSERT_TRUE(beside.start(*conversion, whole.bits(), whole.bytesPerLine(), whole.width()));
+        for (int end : {1, 2, 19, 64, 65, 150, 199, 200})
+            beside.rowsReady(end);
+        beside.finish();
+    }
+    EXPECT_EQ(whole, expected);
+
+    QImage halfway = photo.copy();
+    {
+        ConversionBeside beside;
+        ASSERT_TRUE(
+            beside.start(*conversion, halfway.bits(), halfway.bytesPerLine(), halfway.width()));
+        beside.rowsReady(90);
+    }
+    EXPECT_EQ(halfway.copy(0, 90, 300, 110), photo.copy(0, 90, 300, 110));
 }
 
 } // namespace
