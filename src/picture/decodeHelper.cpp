@@ -79,6 +79,14 @@ void ReceiveReply(int socket, ReceivedReply& received) {
     received.whole = received.reply.magic == kDecodeReplyMagic;
 }
 
+// Whether two descriptors are open on the same file.
+bool SameFile(int one, int other) {
+    struct stat first {};
+    struct stat second {};
+    return one >= 0 && other >= 0 && ::fstat(one, &first) == 0 && ::fstat(other, &second) == 0 &&
+           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
 struct Mapping {
     void* at;
     size_t size;
@@ -285,7 +293,7 @@ QImage DecodeHelper::decode(int fd, qint64 fileSize, PictureFormat format, const
     request.cpuSeconds = std::max<qint64>(1, deadlineMs / 1000);
     // The memory of the last picture let go, offered to decode into: its pages are in place
     // already, where a new memory file's would cost a fault each.
-    const OwnedFd offered(TakeSpareMemoryFile());
+    OwnedFd offered(TakeSpareMemoryFile());
     if (!SendDecodeMessage(process.socket, &request, sizeof request, fd, offered.get()))
         throw CannotOpen(shownName);
 
@@ -317,9 +325,13 @@ QImage DecodeHelper::decode(int fd, qint64 fileSize, PictureFormat format, const
     }
     if (received.reply.status != DecodeReplyStatus::Picture)
         throw CannotOpen(shownName);
+    const bool intoOffered = SameFile(offered.get(), received.memory.get());
     QImage picture = MapPicture(received.reply, received.memory, limits.maxPictureBytes);
     if (picture.isNull())
         throw CannotOpen(shownName);
     retire(process);
+    // A picture too small for the memory offered leaves it for the next one.
+    if (!intoOffered && offered.get() >= 0)
+        KeepSpareMemoryFile(offered.release());
     return picture;
 }

@@ -190,7 +190,7 @@ QImage Photo(int seed) {
     return photo;
 }
 
-TEST_F(DecodeHelperTest, PictureLetGoLendsItsMemoryToTheNextAndALiveOneKeepsIts) {
+TEST_F(DecodeHelperTest, PictureLetGoLendsItsMemoryToTheNextPhotoAndALiveOneKeepsIts) {
     ReleaseSpareBuffers();
     const QImage first = Photo(3);
     const QImage second = Photo(7);
@@ -212,6 +212,11 @@ TEST_F(DecodeHelperTest, PictureLetGoLendsItsMemoryToTheNextAndALiveOneKeepsIts)
     const quint64 letGoMemory = MemoryFileOf(next);
     next = QImage();
     EXPECT_GE(SpareBufferBytes(), first.sizeInBytes());
+    // A small picture in between leaves the memory for the next photo.
+    const QImage small = decode(
+        helper, write(QStringLiteral("small.png"), Encoded(Sample(QImage::Format_RGB32), "png")),
+        PictureFormat::Png, &error);
+    ASSERT_FALSE(small.isNull()) << error.toStdString();
     const QImage again = decode(helper, firstPath, PictureFormat::Png, &error);
     ASSERT_FALSE(again.isNull()) << error.toStdString();
     EXPECT_EQ(MemoryFileOf(again), letGoMemory);
