@@ -472,16 +472,19 @@ TEST_F(ColourProfileTest, SrgbUntaggedAndUnusableProfilesLeaveTheDecodeUntouched
 }
 
 // The profile is applied before the picture is turned as its EXIF block asks, and in previews.
-TEST_F(ColourProfileTest, TurnedAndPreviewPicturesAreConvertedToo) {
-    const QByteArray jpeg = EncodeJpeg(Patches(), AdobeRgb());
-    const QImage upright = LoadPicture(write(QStringLiteral("upright.jpg"), jpeg));
-    // An APP1 block with orientation 6 (a quarter clockwise), little-endian.
+// The JPEG with an APP1 block saying orientation 6 (a quarter clockwise), little-endian.
+QByteArray TurnedQuarterClockwise(const QByteArray& jpeg) {
     const QByteArray exif(
         "Exif\0\0II\x2A\0\x08\0\0\0\x01\0\x12\x01\x03\0\x01\0\0\0\x06\0\0\0\0\0\0\0", 32);
     const int length = int(exif.size()) + 2;
-    const QByteArray turned = jpeg.left(2) + QByteArray("\xFF\xE1", 2) + char(length >> 8) +
-                              char(length & 0xFF) + exif + jpeg.mid(2);
-    EXPECT_EQ(LoadPicture(write(QStringLiteral("turned.jpg"), turned)),
+    return jpeg.left(2) + QByteArray("\xFF\xE1", 2) + char(length >> 8) + char(length & 0xFF) +
+           exif + jpeg.mid(2);
+}
+
+TEST_F(ColourProfileTest, TurnedAndPreviewPicturesAreConvertedToo) {
+    const QByteArray jpeg = EncodeJpeg(Patches(), AdobeRgb());
+    const QImage upright = LoadPicture(write(QStringLiteral("upright.jpg"), jpeg));
+    EXPECT_EQ(LoadPicture(write(QStringLiteral("turned.jpg"), TurnedQuarterClockwise(jpeg))),
               upright.transformed(QTransform().rotate(90)));
     const QImage preview = LoadPicturePreview(write(QStringLiteral("p.jpg"), jpeg), QSize(12, 12));
     ASSERT_EQ(preview.size(), QSize(12, 12));
@@ -526,12 +529,7 @@ TEST_F(ColourProfileTest, PhotoConvertedBesideItsDecodeIsConvertedExactlyOnce) {
     EXPECT_EQ(upright, ConvertedRowByRow(untagged, *conversion));
     EXPECT_NE(upright, untagged);
 
-    const QByteArray exif(
-        "Exif\0\0II\x2A\0\x08\0\0\0\x01\0\x12\x01\x03\0\x01\0\0\0\x06\0\0\0\0\0\0\0", 32);
-    const int length = int(exif.size()) + 2;
-    const QByteArray turned = jpeg.left(2) + QByteArray("\xFF\xE1", 2) + char(length >> 8) +
-                              char(length & 0xFF) + exif + jpeg.mid(2);
-    EXPECT_EQ(LoadPicture(write(QStringLiteral("turned.jpg"), turned)),
+    EXPECT_EQ(LoadPicture(write(QStringLiteral("turned.jpg"), TurnedQuarterClockwise(jpeg))),
               upright.transformed(QTransform().rotate(90)));
 }
 
