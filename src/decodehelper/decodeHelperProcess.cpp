@@ -147,19 +147,13 @@ void SendPictureReply(QImage picture) {
     reply.bytesPerLine = picture.bytesPerLine();
     int memory = TakeMemoryFile(picture);
     if (memory < 0) {
-        // Decoded into memory of the helper's own: copied into a memory file.
-        const size_t bytes = size_t(picture.sizeInBytes());
-        memory = ::memfd_create("pairview-picture", MFD_CLOEXEC | MFD_ALLOW_SEALING);
-        if (memory < 0 || ::ftruncate(memory, off_t(bytes)) != 0)
+        // Decoded into memory of the helper's own, or too small for a memory file of its own.
+        QImage copy = NewPictureInMemoryFile(picture.width(), picture.height(),
+                                             picture.bytesPerLine(), picture.format());
+        if (copy.isNull())
             throw std::bad_alloc();
-        // Its pages handed over at once rather than one fault at a time as the copy reaches
-        // them.
-        void* at =
-            ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, memory, 0);
-        if (at == MAP_FAILED)
-            throw std::bad_alloc();
-        std::memcpy(at, picture.constBits(), bytes);
-        ::munmap(at, bytes);
+        std::memcpy(copy.bits(), picture.constBits(), size_t(picture.sizeInBytes()));
+        memory = TakeMemoryFile(copy);
     }
     // Sealed against changing its size, which is what the program's mapping relies on; not
     // against writing, so that the program can offer it again for a later picture (its pages
