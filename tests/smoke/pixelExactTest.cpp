@@ -24,6 +24,10 @@
 
 namespace {
 
+// How long a painted picture may take to reach the screen: a whole-screen grab at scale 2 and
+// its comparison take a while when other tests keep X servers busy beside this one.
+constexpr int kScreenWaitMs = 20000;
+
 // The part of the screen shot that shows `widget`'s `local` rectangle, in device pixels, with
 // a margin the snapping to whole device pixels may take.
 QRect OnScreen(const QWidget* widget, QRect local, double ratio) {
@@ -109,10 +113,14 @@ TEST_F(PixelExactTest, ViewerAtActualSize) {
             const QPoint corner = OnScreen(picture, QRect(0, 0, 1, 1), ratio).topLeft();
             // What was painted reaches the X server's screen a little later.
             QString report;
-            EXPECT_TRUE(QTest::qWaitFor([&] {
-                return MatchesSomewhereNear(GrabScreen(&view), m_reference, block, corner, report);
-            })) << panel->objectName().toStdString()
-                << " at scale " << ratio << ": " << report.toStdString();
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] {
+                    return MatchesSomewhereNear(GrabScreen(&view), m_reference, block, corner,
+                                                report);
+                },
+                kScreenWaitMs))
+                << panel->objectName().toStdString() << " at scale " << ratio << ": "
+                << report.toStdString();
         }
         checked = true;
         view.accept();
@@ -138,10 +146,10 @@ TEST_F(PixelExactTest, MainWindowAtNaturalSize) {
             .adjusted(2, 2, -2, -2);
     const QPoint corner = OnScreen(form.Image1, QRect(0, 0, 1, 1), ratio).topLeft();
     QString report;
-    EXPECT_TRUE(QTest::qWaitFor([&] {
-        return MatchesSomewhereNear(GrabScreen(&form), m_reference, block, corner, report);
-    })) << "scale "
-        << ratio << ": " << report.toStdString();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return MatchesSomewhereNear(GrabScreen(&form), m_reference, block, corner, report); },
+        kScreenWaitMs))
+        << "scale " << ratio << ": " << report.toStdString();
 }
 
 } // namespace
