@@ -25,7 +25,9 @@
 #include <ctime>
 #include <functional>
 #include <iostream>
+#include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <jpeglib.h>
@@ -209,6 +211,22 @@ std::function<void(benchmark::State&)> DecodeTinyThroughHelper(const QString& pa
     };
 }
 
+// A row timed in milliseconds of real time: the benchmark thread waits for a helper, or
+// another thread shares its work.
+benchmark::internal::Benchmark* RegisterRealTime(const std::string& name,
+                                                 std::function<void(benchmark::State&)> run) {
+    return benchmark::RegisterBenchmark(name.c_str(), std::move(run))
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+}
+
+// A 24 MP picture of a kind the helper decodes: through the helper, and decoded in this
+// process ("-in-process").
+void RegisterThroughHelper(const std::string& name, const QString& path, PictureFormat format) {
+    RegisterRealTime("Formats/24MP/" + name, LoadEachAfterALook(path));
+    RegisterRealTime("Formats/24MP/" + name + "-in-process", DecodeInProcess(path, format));
+}
+
 constexpr int kTinyDecodes = 40;
 
 void RegisterHelper(const QString& dir) {
@@ -220,20 +238,11 @@ void RegisterHelper(const QString& dir) {
     }
     // A fixed count: the library would otherwise repeat a decode of a tenth of a millisecond,
     // and its pause, until half a second of decoding had been timed.
-    benchmark::RegisterBenchmark("Helper/tiny-png/in-process",
-                                 DecodeInProcess(tiny, PictureFormat::Png))
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime()
+    RegisterRealTime("Helper/tiny-png/in-process", DecodeInProcess(tiny, PictureFormat::Png))
         ->Iterations(kTinyDecodes);
-    benchmark::RegisterBenchmark("Helper/tiny-png/started-ahead",
-                                 DecodeTinyThroughHelper(tiny, true))
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime()
+    RegisterRealTime("Helper/tiny-png/started-ahead", DecodeTinyThroughHelper(tiny, true))
         ->Iterations(kTinyDecodes);
-    benchmark::RegisterBenchmark("Helper/tiny-png/started-cold",
-                                 DecodeTinyThroughHelper(tiny, false))
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime();
+    RegisterRealTime("Helper/tiny-png/started-cold", DecodeTinyThroughHelper(tiny, false));
 }
 
 void RegisterFormats(const QString& dir) {
@@ -249,22 +258,12 @@ void RegisterFormats(const QString& dir) {
     const QString baseline = dir + QStringLiteral("/24MP-baseline.jpg");
     const QString tagged = dir + QStringLiteral("/24MP-adobe.jpg");
     if (WriteTaggedJpeg(baseline, tagged))
-        benchmark::RegisterBenchmark("Formats/24MP/tagged-jpeg", loadEach(tagged))
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime();
-    benchmark::RegisterBenchmark("Formats/24MP/untagged-jpeg", loadEach(baseline))
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime();
+        RegisterRealTime("Formats/24MP/tagged-jpeg", loadEach(tagged));
+    RegisterRealTime("Formats/24MP/untagged-jpeg", loadEach(baseline));
 
     const QString png = dir + QStringLiteral("/24MP.png");
     if (QFile::exists(png)) {
-        benchmark::RegisterBenchmark("Formats/24MP/png", LoadEachAfterALook(png))
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime();
-        benchmark::RegisterBenchmark("Formats/24MP/png-in-process",
-                                     DecodeInProcess(png, PictureFormat::Png))
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime();
+        RegisterThroughHelper("png", png, PictureFormat::Png);
         benchmark::RegisterBenchmark("Formats/24MP/libpng-touched", [png](benchmark::State& state) {
             const QByteArray name = QFile::encodeName(png);
             std::vector<unsigned char> buffer;
@@ -275,13 +274,7 @@ void RegisterFormats(const QString& dir) {
     }
     const QString heic = dir + QStringLiteral("/24MP.heic");
     if (QFile::exists(heic)) {
-        benchmark::RegisterBenchmark("Formats/24MP/heic", LoadEachAfterALook(heic))
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime();
-        benchmark::RegisterBenchmark("Formats/24MP/heic-in-process",
-                                     DecodeInProcess(heic, PictureFormat::Heif))
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime();
+        RegisterThroughHelper("heic", heic, PictureFormat::Heif);
         benchmark::RegisterBenchmark("Formats/24MP/libheif", [heic](benchmark::State& state) {
             QFile file(heic);
             file.open(QIODevice::ReadOnly);
@@ -292,17 +285,9 @@ void RegisterFormats(const QString& dir) {
     }
     const QString dng = dir + QStringLiteral("/24MP.dng");
     if (QFile::exists(dng)) {
-        benchmark::RegisterBenchmark("Formats/24MP/raw-preview", LoadEachAfterALook(dng))
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime();
-        benchmark::RegisterBenchmark("Formats/24MP/raw-preview-in-process",
-                                     DecodeInProcess(dng, PictureFormat::Raw))
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime();
+        RegisterThroughHelper("raw-preview", dng, PictureFormat::Raw);
         // The preview's JPEG alone, loaded the same way.
-        benchmark::RegisterBenchmark("Formats/24MP/jpeg-alone", LoadEachAfterALook(baseline))
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime();
+        RegisterRealTime("Formats/24MP/jpeg-alone", LoadEachAfterALook(baseline));
     }
 }
 
