@@ -78,16 +78,21 @@ void UnmapMemoryFile(void* at) {
     theMemoryFiles.erase(file);
 }
 
+// The memory file mapped for writing, its pages handed over at once rather than one fault at a
+// time as the decoder reaches them.
+void* MapShared(int memory, size_t bytes) {
+    return ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, memory, 0);
+}
+
 // The memory the program offered when it suits a picture of `bytes` (no more than twice that
-// size: a spare much larger would pin memory for nothing), mapped with its pages in place;
-// otherwise a new memory file of that size.
+// size: a spare much larger would pin memory for nothing) and can still be written, mapped with
+// its pages in place; otherwise a new memory file of that size.
 void* MapMemoryFor(size_t bytes, int& memory) {
     struct stat info {};
     if (theOfferedMemory >= 0 && ::fstat(theOfferedMemory, &info) == 0 &&
         size_t(info.st_size) >= bytes && size_t(info.st_size) / 2 <= bytes) {
         memory = std::exchange(theOfferedMemory, -1);
-        void* at =
-            ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, memory, 0);
+        void* at = MapShared(memory, bytes);
         if (at != MAP_FAILED)
             return at;
         ::close(memory);
@@ -95,11 +100,7 @@ void* MapMemoryFor(size_t bytes, int& memory) {
     memory = ::memfd_create("pairview-picture", MFD_CLOEXEC | MFD_ALLOW_SEALING);
     if (memory < 0)
         return MAP_FAILED;
-    // The pages handed over at once rather than one fault at a time as the decoder reaches them.
-    void* at =
-        ::ftruncate(memory, off_t(bytes)) == 0
-            ? ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, memory, 0)
-            : MAP_FAILED;
+    void* at = ::ftruncate(memory, off_t(bytes)) == 0 ? MapShared(memory, bytes) : MAP_FAILED;
     if (at == MAP_FAILED)
         ::close(memory);
     return at;
