@@ -24,7 +24,6 @@ public:
     // begin at `bits`. False when no thread could be started: the caller converts itself.
     bool start(const ColourConversion& conversion, uchar* bits, qsizetype bytesPerLine,
                int width) noexcept;
-    bool started() const { return m_worker.joinable(); }
 
     // Rows up to `end` (not included) are decoded.
     void rowsReady(int end) noexcept;
