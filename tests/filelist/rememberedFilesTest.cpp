@@ -4,6 +4,7 @@
 #include "grid/storeLineReader.h"
 #include "grid/stringGrid.h"
 #include "support/printers.h"
+#include "support/testFiles.h"
 #include "util/errors.h"
 
 #include <QDir>
@@ -165,11 +166,6 @@ QByteArray ReadAll(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-bool WriteAll(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
 QStringList Damaged(const QString& folder) {
     return QDir(folder).entryList({QStringLiteral("ListFiles.dat.damaged-*")}, QDir::Files);
 }
@@ -193,7 +189,7 @@ class UnreadableStore : public RememberedFilesTest,
                         public ::testing::WithParamInterface<UnreadableCase> {};
 
 TEST_P(UnreadableStore, IsReportedOnceAndKeptAsideBeforeANewListIsSaved) {
-    ASSERT_TRUE(WriteAll(store(), GetParam().bytes));
+    ASSERT_TRUE(WriteWholeFile(store(), GetParam().bytes));
     RememberedFiles files(store());
     QStringList reports;
     files.setUnreadableReport([&](const QString& path) { reports << path; });
@@ -230,7 +226,7 @@ INSTANTIATE_TEST_SUITE_P(
                          "\r\n" + QByteArray(StoreLineReader::MaxLineBytes + 1, 'x') + "\r\n")}));
 
 TEST_F(RememberedFilesTest, EmptyFileInTheStoresPlaceIsNoLossAndNotReported) {
-    ASSERT_TRUE(WriteAll(store(), {}));
+    ASSERT_TRUE(WriteWholeFile(store(), {}));
     RememberedFiles files(store());
     int reports = 0;
     files.setUnreadableReport([&](const QString&) { ++reports; });
@@ -282,7 +278,7 @@ INSTANTIATE_TEST_SUITE_P(
                                [](const QTemporaryDir& dir) {
                                    const QString path =
                                        dir.filePath(QStringLiteral("settings.ini"));
-                                   WriteAll(path, "[General]\nkeep=me\n");
+                                   WriteWholeFile(path, "[General]\nkeep=me\n");
                                    return path;
                                }},
                       LinkCase{"a device",

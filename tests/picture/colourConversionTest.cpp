@@ -4,6 +4,7 @@
 #include "picture/conversionBeside.h"
 #include "picture/pictureLoader.h"
 #include "support/printers.h"
+#include "support/testFiles.h"
 
 #include <QFile>
 #include <QImage>
@@ -174,9 +175,7 @@ protected:
 
     QString write(const QString& name, const QByteArray& bytes) {
         const QString file = path(name);
-        QFile out(file);
-        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
-        out.write(bytes);
+        EXPECT_TRUE(WriteWholeFile(file, bytes)) << file.toStdString();
         return file;
     }
 

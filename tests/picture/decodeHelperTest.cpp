@@ -8,6 +8,7 @@
 #include "picture/pictureFileDecoder.h"
 #include "support/errorOf.h"
 #include "support/printers.h"
+#include "support/testFiles.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -55,9 +56,7 @@ class DecodeHelperTest : public ::testing::Test {
 protected:
     QString write(const QString& name, const QByteArray& bytes) {
         const QString path = m_folder.filePath(name);
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
+        EXPECT_TRUE(WriteWholeFile(path, bytes)) << path.toStdString();
         return QFileInfo(path).canonicalFilePath();
     }
 

@@ -7,6 +7,7 @@
 #include "picture/pictureLoader.h"
 #include "support/errorOf.h"
 #include "support/printers.h"
+#include "support/testFiles.h"
 
 #include <QFile>
 #include <QImage>
@@ -23,12 +24,6 @@
 #include <libheif/heif.h>
 
 namespace {
-
-void WriteAll(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
-    ASSERT_EQ(file.write(bytes), bytes.size());
-}
 
 void RunTool(const QString& tool, const QStringList& arguments) {
     const QString program = QStandardPaths::findExecutable(tool);
@@ -197,7 +192,7 @@ protected:
     QString path(const QString& name) const { return m_dir.filePath(name); }
     QString write(const QString& name, const QByteArray& bytes) {
         const QString file = path(name);
-        WriteAll(file, bytes);
+        EXPECT_TRUE(WriteWholeFile(file, bytes)) << file.toStdString();
         return file;
     }
     QTemporaryDir m_dir;

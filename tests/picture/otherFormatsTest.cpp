@@ -6,6 +6,7 @@
 #include "support/errorOf.h"
 #include "support/printers.h"
 #include "support/processStatus.h"
+#include "support/testFiles.h"
 
 #include <QFile>
 #include <QImage>
@@ -29,12 +30,6 @@ namespace {
 QByteArray ReadAll(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void WriteAll(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
-    ASSERT_EQ(file.write(bytes), bytes.size());
 }
 
 void Convert(const QStringList& arguments) {
@@ -248,7 +243,7 @@ TEST_F(OtherFormatsTest, TiffIsTurnedAsItsOrientationTagSays) {
 
 TEST_F(OtherFormatsTest, EmbeddedProfilesAreConverted) {
     const QString profile = path(QStringLiteral("adobe.icc"));
-    WriteAll(profile, AdobeRgbProfile());
+    EXPECT_TRUE(WriteWholeFile(profile, AdobeRgbProfile())) << profile.toStdString();
     const auto conversion = ColourConversion::ToSrgb(AdobeRgbProfile(), ColourInput::Rgb);
     ASSERT_TRUE(conversion);
     QImage expected = Source();
@@ -290,7 +285,7 @@ TEST_F(OtherFormatsTest, DamagedFilesAreReportedInTheirFormatsWords) {
              {QByteArray(), whole.left(whole.size() / 3), whole.left(20),
               QByteArray(whole).replace(whole.size() / 2, 40, QByteArray(40, '\xFF')),
               QByteArray("not a picture at all")}) {
-            WriteAll(file, bytes);
+            EXPECT_TRUE(WriteWholeFile(file, bytes)) << file.toStdString();
             QString error;
             QImage image;
             try {
@@ -356,7 +351,7 @@ TEST_F(OtherFormatsTest, DeclaredSizeBeyondTheFileIsRefusedBeforeReading) {
     };
     for (const auto& c : cases) {
         const QString file = path(QString::fromLatin1(c.name));
-        WriteAll(file, c.bytes);
+        EXPECT_TRUE(WriteWholeFile(file, c.bytes)) << file.toStdString();
         EXPECT_EQ(ErrorOf([&] { LoadPicture(file); }), c.expected) << c.name;
     }
 }
@@ -369,7 +364,7 @@ TEST_F(OtherFormatsTest, PngChunkLongerThanItsFileIsRefusedBeforeLibpngSeesIt) {
     ASSERT_GT(end, 0);
     const QByteArray text = QByteArray("\x71\x74\x2E\x67tEXtdate\0now", 16);
     const QString file = path(QStringLiteral("long.png"));
-    WriteAll(file, png.left(end) + text + png.mid(end));
+    EXPECT_TRUE(WriteWholeFile(file, png.left(end) + text + png.mid(end))) << file.toStdString();
 #if defined(__GLIBC__)
     malloc_trim(0);
 #endif

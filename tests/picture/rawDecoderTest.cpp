@@ -7,6 +7,7 @@
 #include "picture/pictureLoader.h"
 #include "support/errorOf.h"
 #include "support/printers.h"
+#include "support/testFiles.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -258,9 +259,7 @@ class RawTest : public ::testing::Test {
 protected:
     QString write(const QString& name, const QByteArray& bytes) {
         const QString file = m_dir.filePath(name);
-        QFile out(file);
-        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
-        out.write(bytes);
+        EXPECT_TRUE(WriteWholeFile(file, bytes)) << file.toStdString();
         return file;
     }
 

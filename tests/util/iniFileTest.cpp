@@ -1,5 +1,6 @@
 #include "util/iniFile.h"
 #include "support/printers.h"
+#include "support/testFiles.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -22,9 +23,7 @@ class IniFiles : public ::testing::Test {
 protected:
     QString write(const QString& name, const QByteArray& bytes) {
         const QString path = m_dir.filePath(name);
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
+        EXPECT_TRUE(WriteWholeFile(path, bytes)) << path.toStdString();
         return path;
     }
     QTemporaryDir m_dir;
