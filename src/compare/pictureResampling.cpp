@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -22,10 +23,14 @@ constexpr double SmallestW = 1e-12;
 // this long and along the parabola through them in between, so that the division is made a few
 // times a span rather than once a pixel. Where the map bends more than a parabola follows (near
 // the horizon), the spans are shorter, down to a pixel.
-constexpr int ProjectiveSpan = 64;
-// The most the parabola may stray from the map, in pixels of the source: a quarter of the 1/256
-// of a pixel positions are rounded to.
-constexpr double MostBend = 1.0 / 1024;
+constexpr int ProjectiveSpan = 256;
+// An affine row is read in pieces this long, so that only those at an edge of the source need to
+// look out for it.
+constexpr int AffineSpan = 256;
+// The most the parabola may stray from the map, in pixels of the source: half the 1/256 of a
+// pixel positions are rounded to, so that a position is at most one step of 1/256 off, and a
+// mild perspective is followed in the longest spans.
+constexpr double MostBend = 1.0 / 512;
 
 struct Source {
     const quint32* pixels;
@@ -35,7 +40,35 @@ struct Source {
     // Qt keeps the unused byte of RGB32 at 0xFF, but a decoder writing rows straight into the
     // picture need not: covered pixels of an opaque picture are made opaque here.
     quint32 opaque;
+    // From a pixel read for one row of the target to the pixel of the source's row that the
+    // next row of the target reads first, in pixels: fetched ahead into the cache, because
+    // the hardware only foresees rows read straight along, and a turned or slanted row reads
+    // many short pieces of rows.
+    qsizetype nextRow{0};
 };
+
+// Rounded to 1/256 of a pixel: a position a rounding error off a pixel centre (a registration
+// derived from zoomed pane places) still reads that pixel exactly.
+constexpr qint64 SubpixelRound = qint64(1) << (SubpixelShift - 1);
+
+// The pixel at the fixed-point position (gx, gy), counted from pixel centres, which lies where
+// the pixel and its right and lower neighbours are all in the source.
+Q_ALWAYS_INLINE quint32 SampleInside(const Source& source, qint64 gx, qint64 gy) {
+    const qint64 qx = (gx + SubpixelRound) >> SubpixelShift;
+    const qint64 qy = (gy + SubpixelRound) >> SubpixelShift;
+    const int ix = int(qx >> 8);
+    const quint32* upper = source.pixels + qsizetype(qy >> 8) * source.stride;
+    __builtin_prefetch(reinterpret_cast<const void*>(quintptr(upper + ix) + source.nextRow * 4));
+#ifdef __SSE2__
+    return BilinearNeighbours(upper, upper + source.stride, ix, quint32(qx & 255),
+                              quint32(qy & 255)) |
+           source.opaque;
+#else
+    return BilinearPixel(upper, upper + source.stride, ix, ix + 1, quint32(qx & 255),
+                         quint32(qy & 255)) |
+           source.opaque;
+#endif
+}
 
 // One pixel at the fixed-point position (gx, gy), counted from pixel centres; 0 outside.
 Q_ALWAYS_INLINE quint32 Sample(const Source& source, qint64 gx, qint64 gy) {
@@ -44,27 +77,120 @@ Q_ALWAYS_INLINE quint32 Sample(const Source& source, qint64 gx, qint64 gy) {
     if (quint64(gx + Half) >= quint64(source.width) << 32 ||
         quint64(gy + Half) >= quint64(source.height) << 32)
         return 0;
-    // Rounded to 1/256 of a pixel: a position a rounding error off a pixel centre (a
-    // registration derived from zoomed pane places) still reads that pixel exactly.
-    constexpr qint64 Round = qint64(1) << (SubpixelShift - 1);
-    const qint64 qx = (gx + Round) >> SubpixelShift;
-    const qint64 qy = (gy + Round) >> SubpixelShift;
+    const qint64 qx = (gx + SubpixelRound) >> SubpixelShift;
+    const qint64 qy = (gy + SubpixelRound) >> SubpixelShift;
     const int ix = int(qx >> 8);
     const int iy = int(qy >> 8);
-    const quint32 wx = quint32(qx & 255);
-    const quint32 wy = quint32(qy & 255);
-#ifdef __SSE2__
-    if (ix >= 0 && ix + 1 < source.width && iy >= 0 && iy + 1 < source.height) {
-        const quint32* upper = source.pixels + iy * source.stride;
-        return BilinearNeighbours(upper, upper + source.stride, ix, wx, wy) | source.opaque;
-    }
-#endif
+    if (ix >= 0 && ix + 1 < source.width && iy >= 0 && iy + 1 < source.height)
+        return SampleInside(source, gx, gy);
     // At the edges the outermost pixels stand in for their missing neighbours.
     const quint32* upper = source.pixels + std::max(iy, 0) * source.stride;
     const quint32* lower = source.pixels + std::min(iy + 1, source.height - 1) * source.stride;
-    return BilinearPixel(upper, lower, std::max(ix, 0), std::min(ix + 1, source.width - 1), wx,
-                         wy) |
+    return BilinearPixel(upper, lower, std::max(ix, 0), std::min(ix + 1, source.width - 1),
+                         quint32(qx & 255), quint32(qy & 255)) |
            source.opaque;
+}
+
+// Source positions of a run of pixels in fixed point: the first, its step to the next pixel,
+// and the change of that step from pixel to pixel (none along an affine map).
+struct Walk {
+    qint64 x;
+    qint64 y;
+    qint64 stepX;
+    qint64 stepY;
+    qint64 bendX{0};
+    qint64 bendY{0};
+};
+
+// The least and the most of the coordinate x + i s + i (i - 1) b / 2 over i = 0 .. count - 1:
+// at an end or at the parabola's vertex.
+std::pair<double, double> Extent(double x, double s, double b, int count) {
+    const double last = count - 1.0;
+    auto at = [&](double i) {
+        return x + i * s + i * (i - 1.0) * b / 2.0;
+    };
+    double least = std::min(at(0.0), at(last));
+    double most = std::max(at(0.0), at(last));
+    if (b != 0.0) {
+        const double vertex = std::clamp(0.5 - s / b, 0.0, last);
+        least = std::min(least, at(vertex));
+        most = std::max(most, at(vertex));
+    }
+    return {least, most};
+}
+
+enum class Placement { Inside, Outside, Across };
+
+// Whether every pixel of the run reads the source where SampleInside may, or none of them
+// reads it at all, with a sixteenth of a pixel to spare for the rounding of the doubles here.
+Placement PlacementOf(const Source& source, const Walk& walk, int count) {
+    constexpr double Spare = FixedOne / 16;
+    const auto [leastX, mostX] =
+        Extent(double(walk.x), double(walk.stepX), double(walk.bendX), count);
+    const auto [leastY, mostY] =
+        Extent(double(walk.y), double(walk.stepY), double(walk.bendY), count);
+    if (leastX >= Spare && mostX <= (source.width - 1) * FixedOne - Spare && leastY >= Spare &&
+        mostY <= (source.height - 1) * FixedOne - Spare)
+        return Placement::Inside;
+    // Counted from pixel centres, the source runs from -1/2 to its size - 1/2.
+    const double before = -FixedOne / 2 - Spare;
+    if (mostX < before || mostY < before || leastX > (source.width - 0.5) * FixedOne + Spare ||
+        leastY > (source.height - 0.5) * FixedOne + Spare)
+        return Placement::Outside;
+    return Placement::Across;
+}
+
+// Each pixel of the run read by `read` at its position.
+template <bool Bends, typename Read> void Follow(Walk walk, int count, quint32* out, Read read) {
+    for (int i = 0; i < count; ++i) {
+        out[i] = read(walk.x, walk.y);
+        walk.x += walk.stepX;
+        walk.y += walk.stepY;
+        if constexpr (Bends) {
+            walk.stepX += walk.bendX;
+            walk.stepY += walk.bendY;
+        }
+    }
+}
+
+// A run that crosses an edge of the source is cut down to pieces this long: only those look out
+// for the edge at every pixel.
+constexpr int SmallestPieceAcross = 16;
+
+// The pixels of a run: most of a view lies well inside the source and is read without looking
+// out for its edges.
+template <bool Bends>
+void WalkRun(const Source& source, const Walk& walk, int count, quint32* out) {
+    switch (PlacementOf(source, walk, count)) {
+    case Placement::Inside: {
+        // A copy, which the stores to `out` cannot be taken to change: kept in registers.
+        const Source inside = source;
+        Follow<Bends>(walk, count, out,
+                      [&](qint64 gx, qint64 gy) { return SampleInside(inside, gx, gy); });
+        return;
+    }
+    case Placement::Outside:
+        std::fill(out, out + count, 0u);
+        return;
+    case Placement::Across:
+        break;
+    }
+    if (count <= SmallestPieceAcross) {
+        Follow<Bends>(walk, count, out,
+                      [&](qint64 gx, qint64 gy) { return Sample(source, gx, gy); });
+        return;
+    }
+    // The second half goes on where the steps of the first would have brought it, exactly.
+    const qint64 half = count / 2;
+    const qint64 bent = half * (half - 1) / 2;
+    const Walk second{walk.x + half * walk.stepX + bent * walk.bendX,
+                      walk.y + half * walk.stepY + bent * walk.bendY,
+                      walk.stepX + half * walk.bendX,
+                      walk.stepY + half * walk.bendY,
+                      walk.bendX,
+                      walk.bendY};
+    WalkRun<Bends>(source, walk, int(half), out);
+    WalkRun<Bends>(source, second, count - int(half), out + half);
 }
 
 // A position in fixed point, counted from pixel centres; far outside when not finite.
@@ -76,6 +202,13 @@ inline qint64 Fixed(double edgeCoordinate) {
     return std::isfinite(value) ? qint64(std::clamp(value, -Far, Far)) : qint64(Far);
 }
 
+// A step of a few FarOut pixels at most, in fixed point, rounded half away from zero as llround
+// would, without its call.
+inline qint64 FixedStep(double pixels) {
+    const double value = pixels * FixedOne;
+    return qint64(value < 0.0 ? value - 0.5 : value + 0.5);
+}
+
 // Positions further out than this, in pixels, are far outside any picture; within it the
 // fixed-point steps of a span cannot overflow.
 constexpr double FarOut = 1.0e6;
@@ -84,19 +217,9 @@ constexpr double FarOut = 1.0e6;
 // followed by second differences in fixed point.
 void QuadraticRun(const Source& source, QPointF from, QPointF b, QPointF c, int count,
                   quint32* out) {
-    qint64 gx = Fixed(from.x());
-    qint64 gy = Fixed(from.y());
-    qint64 stepX = qint64(std::llround((b.x() + c.x()) * FixedOne));
-    qint64 stepY = qint64(std::llround((b.y() + c.y()) * FixedOne));
-    const qint64 bendX = qint64(std::llround(2.0 * c.x() * FixedOne));
-    const qint64 bendY = qint64(std::llround(2.0 * c.y() * FixedOne));
-    for (int i = 0; i < count; ++i) {
-        out[i] = Sample(source, gx, gy);
-        gx += stepX;
-        gy += stepY;
-        stepX += bendX;
-        stepY += bendY;
-    }
+    const Walk walk{Fixed(from.x()),          Fixed(from.y()),        FixedStep(b.x() + c.x()),
+                    FixedStep(b.y() + c.y()), FixedStep(2.0 * c.x()), FixedStep(2.0 * c.y())};
+    WalkRun<true>(source, walk, count, out);
 }
 
 inline bool Near(QPointF p) {
@@ -173,12 +296,28 @@ void ProjectiveRun(const Source& source, const ProjectiveRow& row, int first, in
     ProjectiveRun(source, row, first + split, count - split, row.at(first + split), to, out);
 }
 
+// Where the next row of the target reads, from where `row` reads, at the middle of the row: the
+// source's row below the pair a pixel is blended from, or above it when the map runs upwards.
+qsizetype NextRowOffset(const QTransform& t, const QRect& area, int row, qsizetype stride) {
+    const double x = area.left() + area.width() / 2.0;
+    const double y = area.top() + row + 0.5;
+    const QPointF step = t.map(QPointF(x, y + 1.0)) - t.map(QPointF(x, y));
+    if (!std::isfinite(step.x()) || !std::isfinite(step.y()) || std::abs(step.x()) > 64.0 ||
+        std::abs(step.y()) > 64.0)
+        return 0;
+    const qsizetype rows =
+        step.y() >= 0.0 ? qsizetype(std::lround(step.y())) + 1 : qsizetype(std::lround(step.y()));
+    return rows * stride + qsizetype(std::lround(step.x()));
+}
+
 // Rows `firstRow` to `endRow` - 1 of the target, whose pixels start at `bits`.
-void WarpRows(const Source& source, const QTransform& t, const QRect& area, int firstRow,
-              int endRow, uchar* bits, qsizetype bytesPerLine) {
+void WarpRows(const Source& whole, const QTransform& t, const QRect& area, int firstRow, int endRow,
+              uchar* bits, qsizetype bytesPerLine) {
     const bool projective = t.type() == QTransform::TxProject;
     const int width = area.width();
+    Source source = whole;
     for (int row = firstRow; row < endRow; ++row) {
+        source.nextRow = NextRowOffset(t, area, row, source.stride);
         auto* out = reinterpret_cast<quint32*>(bits + row * bytesPerLine);
         const double y = area.top() + row + 0.5;
         auto at = [&](double column) {
@@ -193,9 +332,13 @@ void WarpRows(const Source& source, const QTransform& t, const QRect& area, int 
             const qint64 dy = qint64(std::llround(t.m12() * FixedOne));
             const bool exactSteps = std::abs(t.m11()) < 1e4 && std::abs(t.m12()) < 1e4;
             if (exactSteps) {
-                qint64 gx = gx0, gy = gy0;
-                for (int column = 0; column < width; ++column, gx += dx, gy += dy)
-                    out[column] = Sample(source, gx, gy);
+                Walk walk{gx0, gy0, dx, dy};
+                for (int first = 0; first < width; first += AffineSpan) {
+                    const int count = std::min(AffineSpan, width - first);
+                    WalkRun<false>(source, walk, count, out + first);
+                    walk.x += dx * count;
+                    walk.y += dy * count;
+                }
                 continue;
             }
         }

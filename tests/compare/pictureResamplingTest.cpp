@@ -125,26 +125,38 @@ TEST(PictureResampling, BeyondTheHorizonNothingIsCovered) {
     EXPECT_EQ(result.pixel(0, 5) >> 24, 255u);
 }
 
-// A row is not projected pixel by pixel: a perspective is followed in spans. Each pixel must
-// still come out as the same pixel projected alone would (a position 1/256 of a pixel apart may
-// blend the fine texture one level differently), also where the perspective bends fast, close
-// to the horizon.
-TEST(PictureResampling, PerspectiveRowsMatchEachPixelProjectedAlone) {
+// A row is not projected pixel by pixel: a perspective is followed in spans, and a row is read
+// in pieces, those well inside picture 2 without looking out for its edges. Each pixel must
+// still come out as the same pixel projected alone would (a position a step of 1/256 of a pixel
+// apart across and down may blend the fine texture a level differently in each direction): where
+// the perspective bends fast, close to the horizon, and where rows wider than a piece run into
+// picture 2, along and across its edges.
+TEST(PictureResampling, RowsMatchEachPixelProjectedAlone) {
     const QImage picture2 = Texture({900, 600});
     struct Case {
         const char* name;
         QTransform oneToTwo;
+        QRect area;
+        bool acrossTheEdges{true};
     };
     const Case cases[] = {
-        {"viewpointTurned", ViewpointTurn({300, 120}, 25, -10)},
+        {"viewpointTurned", ViewpointTurn({300, 120}, 25, -10), {-3, -2, 57, 40}, false},
         // w = 1 - x / 60 falls from 1 to 0.05 across the row: picture 2's positions run from 0
         // to 1140, bending more at every step.
-        {"nearTheHorizon", QTransform(1, 0, -1.0 / 60, 0, 1, 0, 0, 0, 1)},
+        {"nearTheHorizon", QTransform(1, 0, -1.0 / 60, 0, 1, 0, 0, 0, 1), {-3, -2, 57, 40}, false},
+        {"turnedAcrossTheEdges",
+         QTransform().translate(-30.3, -3.4).rotate(3.0),
+         {-20, -4, 1000, 14}},
+        {"shrunkAcrossTheEdges",
+         QTransform(1.7, 0.02, -0.03, 1.7, -40.25, 575.5),
+         {-5, -3, 600, 14}},
+        {"slantedAcrossTheEdges", ViewpointTurn({900, 600}, 20, 5), {-520, 140, 1100, 12}},
     };
     for (const Case& c : cases) {
-        const QRect area(-3, -2, 57, 40);
+        const QRect& area = c.area;
         const QImage rows = WarpPicture(picture2, c.oneToTwo, area);
         int covered = 0;
+        int uncovered = 0;
         for (int y = 0; y < area.height(); ++y)
             for (int x = 0; x < area.width(); ++x) {
                 const QImage alone =
@@ -153,13 +165,15 @@ TEST(PictureResampling, PerspectiveRowsMatchEachPixelProjectedAlone) {
                 const QRgb got = rows.pixel(x, y);
                 ASSERT_EQ(qAlpha(got), qAlpha(want)) << c.name << " at " << x << "," << y;
                 covered += qAlpha(want) == 255;
-                ASSERT_LE(std::abs(qRed(got) - qRed(want)), 1) << c.name << " at " << x << "," << y;
-                ASSERT_LE(std::abs(qGreen(got) - qGreen(want)), 1)
+                uncovered += qAlpha(want) == 0;
+                ASSERT_LE(std::abs(qRed(got) - qRed(want)), 2) << c.name << " at " << x << "," << y;
+                ASSERT_LE(std::abs(qGreen(got) - qGreen(want)), 2)
                     << c.name << " at " << x << "," << y;
-                ASSERT_LE(std::abs(qBlue(got) - qBlue(want)), 1)
+                ASSERT_LE(std::abs(qBlue(got) - qBlue(want)), 2)
                     << c.name << " at " << x << "," << y;
             }
         EXPECT_GT(covered, area.width() * area.height() / 2) << c.name;
+        EXPECT_TRUE(!c.acrossTheEdges || uncovered > 0) << c.name;
     }
 }
 
