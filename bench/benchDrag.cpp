@@ -4,8 +4,9 @@
 //   whose cost must not depend on the size of the photos or the zoom: 1 MP at 100 % against
 //   24 MP at 100 % and 25 %;
 // - one zoom step of both panes with 24 MP photos;
-// - one frame of flip or difference through a registration found for a 24 MP pair (a shift, a
-//   turn, a homography), and one step of a synchronous drag with pane 2 following it;
+// - one frame of flip or difference through a registration found for a 24 MP pair (a turn, a
+//   homography), timed in turn with the same frame of a shifted pair in a second viewer, and one
+//   step of a synchronous drag with pane 2 following a registration;
 // - building the reduction pyramid of a 24 MP photo, against decoding that photo.
 #include "align/pairRegistration.h"
 #include "app/application.h"
@@ -55,6 +56,8 @@ struct Session {
     QTemporaryDir dir;
     PresetDialogs dialogs;
     TDlg_View_2a view{dialogs};
+    // A second viewer, shown beside the first, for a reference drawn at the same moments.
+    TDlg_View_2a reference{dialogs};
 };
 
 Session* TheSession = nullptr;
@@ -88,9 +91,8 @@ QString Photo(const QString& name, QSize size) {
 
 // Opens the photo of the given size in both panes through the pane commands, at 100 %, with
 // both pyramids built. False when the photos did not load.
-bool OpenPhotos(int megapixels) {
+bool OpenPhotos(TDlg_View_2a& view, int megapixels) {
     const QSize photo = megapixels == 24 ? QSize(6000, 4000) : QSize(1224, 816);
-    TDlg_View_2a& view = TheSession->view;
     TheSession->dialogs.nextFile = Photo(QStringLiteral("photo%1.jpg").arg(megapixels), photo);
     if (view.Image1->picture().size() != photo) {
         view.N29Click();
@@ -115,12 +117,11 @@ bool OpenPhotos(int megapixels) {
 // The viewer with the photos of state.range(0) megapixels in both panes, zoomed to
 // state.range(1) percent (100 or 25: down the ladder through 67 and 50); nullptr, the
 // benchmark skipped, when the photos did not load.
-TDlg_View_2a* ViewAt(benchmark::State& state) {
-    if (!OpenPhotos(int(state.range(0)))) {
+TDlg_View_2a* ViewAt(benchmark::State& state, TDlg_View_2a& view = TheSession->view) {
+    if (!OpenPhotos(view, int(state.range(0)))) {
         state.SkipWithError("the photos did not load");
         return nullptr;
     }
-    TDlg_View_2a& view = TheSession->view;
     for (int step = 0; state.range(1) == 25 && step < 3; ++step)
         view.ZoomOutClick();
     return &view;
@@ -239,21 +240,102 @@ void ByHandAgain(TDlg_View_2a& view) {
     view.Edit_scale_V_2->setText(QStringLiteral("1"));
 }
 
-// One frame of flip or difference through a found registration of a 24 MP pair: pane 2 dragged
-// alone by a pixel, which changes the registration, so pane 1's view of the pair is resampled
-// and repainted whole. The shifted pair is the reference.
+// Real time, the benchmark thread's CPU time and the whole process's, in seconds: the view is
+// resampled on every core.
+struct FrameClocks {
+    double real{0.0};
+    double thread{0.0};
+    double process{0.0};
+
+    static FrameClocks now() {
+        auto seconds = [](clockid_t clock) {
+            timespec t{};
+            clock_gettime(clock, &t);
+            return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+        };
+        return {seconds(CLOCK_MONOTONIC), seconds(CLOCK_THREAD_CPUTIME_ID),
+                seconds(CLOCK_PROCESS_CPUTIME_ID)};
+    }
+    FrameClocks operator-(const FrameClocks& earlier) const {
+        return {real - earlier.real, thread - earlier.thread, process - earlier.process};
+    }
+    FrameClocks& operator+=(const FrameClocks& more) {
+        real += more.real;
+        thread += more.thread;
+        process += more.process;
+        return *this;
+    }
+};
+
+// Frames of a view taken in turn with the reference's.
+constexpr int FramesInTurn = 6;
+
+// One frame of flip or difference through a found registration of a 24 MP pair, turned by a
+// degree or a homography, against the same frame of the shifted pair in a second viewer: pane 2
+// dragged alone by a pixel, which changes the registration, so pane 1's view of the pair is
+// resampled and repainted whole. The two viewers draw a few frames each in turn, so that both
+// are timed at nearly the same moments of the machine (rows timed one after the other moved by
+// 0.1 to 0.3 against each other between runs); the first frame of each turn, which finds the
+// caches full of the other viewer's pictures, is not counted. The time is the registration's
+// frame in real time; the counters give its CPU times and each ratio to the shifted pair's.
 void BM_RegisteredFrame(benchmark::State& state) {
     TDlg_View_2a* const shown = ViewAt(state);
-    if (!shown)
+    TheSession->reference.show();
+    TDlg_View_2a* const reference = shown ? ViewAt(state, TheSession->reference) : nullptr;
+    if (!reference)
         return;
-    TDlg_View_2a& view = *shown;
-    view.UseFoundRegistration(RegistrationOfKind(int(state.range(2))), QStringLiteral("found"));
-    TimeFramesOf(state, view, state.range(3) == 0 ? view.CompareFlip : view.CompareDifference);
-    ByHandAgain(view);
+    TDlg_View_2a* const views[] = {shown, reference};
+    const PairRegistration registrations[] = {RegistrationOfKind(int(state.range(2))),
+                                              RegistrationOfKind(0)};
+    for (int which = 0; which < 2; ++which) {
+        TDlg_View_2a& view = *views[which];
+        view.UseFoundRegistration(registrations[which], QStringLiteral("found"));
+        QAction* const mode = state.range(3) == 0 ? view.CompareFlip : view.CompareDifference;
+        mode->setChecked(true);
+        view.CompareModeClick();
+        view.Panel4->repaint();
+    }
+    FrameClocks spent[2];
+    int step = 1;
+    for (auto _ : state) {
+        FrameClocks turn;
+        for (int which = 0; which < 2; ++which) {
+            TDlg_View_2a& view = *views[which];
+            for (int frame = 0; frame <= FramesInTurn; ++frame) {
+                const FrameClocks start = FrameClocks::now();
+                view.Image2MouseDown(Qt::LeftButton, 0, 0);
+                view.Image2MouseMove(Qt::NoModifier, step, 0);
+                view.Image2MouseUp();
+                view.Panel4->repaint();
+                step = -step;
+                const FrameClocks took = FrameClocks::now() - start;
+                if (frame == 0)
+                    continue;
+                spent[which] += took;
+                if (which == 0)
+                    turn += took;
+            }
+        }
+        state.SetIterationTime(turn.real / FramesInTurn);
+    }
+    const double frames = double(state.iterations()) * FramesInTurn;
+    state.counters["thread_cpu_ms"] = 1000.0 * spent[0].thread / frames;
+    state.counters["process_cpu_ms"] = 1000.0 * spent[0].process / frames;
+    state.counters["shifted_real_ms"] = 1000.0 * spent[1].real / frames;
+    state.counters["vs_shifted_real"] = spent[0].real / spent[1].real;
+    state.counters["vs_shifted_thread_cpu"] = spent[0].thread / spent[1].thread;
+    state.counters["vs_shifted_process_cpu"] = spent[0].process / spent[1].process;
+    for (TDlg_View_2a* view : views) {
+        QAction* const mode = state.range(3) == 0 ? view->CompareFlip : view->CompareDifference;
+        mode->setChecked(false);
+        view->CompareModeClick();
+        ByHandAgain(*view);
+    }
 }
 BENCHMARK(BM_RegisteredFrame)
     ->ArgNames({"MP", "percent", "registration", "difference"})
-    ->ArgsProduct({{24}, {100, 25}, {0, 1, 2}, {0, 1}})
+    ->ArgsProduct({{24}, {100, 25}, {1, 2}, {0, 1}})
+    ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
 // One step of a synchronous drag of two 24 MP photos, both panes repainted: pane 2 following by
