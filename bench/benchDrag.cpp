@@ -175,12 +175,26 @@ void BM_ZoomStepBothPanes(benchmark::State& state) {
 }
 BENCHMARK(BM_ZoomStepBothPanes)->Args({24, 100})->Args({24, 25})->Unit(benchmark::kMillisecond);
 
+// Turns the comparison view `mode` on or off.
+void ShowComparison(TDlg_View_2a& view, QAction* mode, bool on) {
+    mode->setChecked(on);
+    view.CompareModeClick();
+}
+
+// One frame of a comparison view: pane 2 dragged alone by `step` pixels, which changes the
+// registration, and pane 1's view of the pair repainted.
+void DragPaneTwoAndRepaint(TDlg_View_2a& view, int step) {
+    view.Image2MouseDown(Qt::LeftButton, 0, 0);
+    view.Image2MouseMove(Qt::NoModifier, step, 0);
+    view.Image2MouseUp();
+    view.Panel4->repaint();
+}
+
 // Frames of the comparison view `mode`, one per iteration: pane 2 dragged alone by a pixel,
 // back and forth, and pane 1 repainted. The view is drawn once before the timing and turned off
 // after it.
 void TimeFramesOf(benchmark::State& state, TDlg_View_2a& view, QAction* mode) {
-    mode->setChecked(true);
-    view.CompareModeClick();
+    ShowComparison(view, mode, true);
     view.Panel4->repaint();
     int step = 1;
     // The view is resampled on every core, so the benchmark thread's CPU time is not all of a
@@ -188,15 +202,11 @@ void TimeFramesOf(benchmark::State& state, TDlg_View_2a& view, QAction* mode) {
     // measurement every 50 ms, included).
     const std::clock_t start = std::clock();
     for (auto _ : state) {
-        view.Image2MouseDown(Qt::LeftButton, 0, 0);
-        view.Image2MouseMove(Qt::NoModifier, step, 0);
-        view.Image2MouseUp();
-        view.Panel4->repaint();
+        DragPaneTwoAndRepaint(view, step);
         step = -step;
     }
     CountProcessCpu(state, start);
-    mode->setChecked(false);
-    view.CompareModeClick();
+    ShowComparison(view, mode, false);
 }
 
 // One frame of a comparison view: pane 2 dragged alone by a pixel, and pane 1's view of the
@@ -287,12 +297,13 @@ void BM_RegisteredFrame(benchmark::State& state) {
     TDlg_View_2a* const views[] = {shown, reference};
     const PairRegistration registrations[] = {RegistrationOfKind(int(state.range(2))),
                                               RegistrationOfKind(0)};
+    auto modeOf = [&](TDlg_View_2a& view) {
+        return state.range(3) == 0 ? view.CompareFlip : view.CompareDifference;
+    };
     for (int which = 0; which < 2; ++which) {
         TDlg_View_2a& view = *views[which];
         view.UseFoundRegistration(registrations[which], QStringLiteral("found"));
-        QAction* const mode = state.range(3) == 0 ? view.CompareFlip : view.CompareDifference;
-        mode->setChecked(true);
-        view.CompareModeClick();
+        ShowComparison(view, modeOf(view), true);
         view.Panel4->repaint();
     }
     FrameClocks spent[2];
@@ -303,10 +314,7 @@ void BM_RegisteredFrame(benchmark::State& state) {
             TDlg_View_2a& view = *views[which];
             for (int frame = 0; frame <= FramesInTurn; ++frame) {
                 const FrameClocks start = FrameClocks::now();
-                view.Image2MouseDown(Qt::LeftButton, 0, 0);
-                view.Image2MouseMove(Qt::NoModifier, step, 0);
-                view.Image2MouseUp();
-                view.Panel4->repaint();
+                DragPaneTwoAndRepaint(view, step);
                 step = -step;
                 const FrameClocks took = FrameClocks::now() - start;
                 if (frame == 0)
@@ -326,9 +334,7 @@ void BM_RegisteredFrame(benchmark::State& state) {
     state.counters["vs_shifted_thread_cpu"] = spent[0].thread / spent[1].thread;
     state.counters["vs_shifted_process_cpu"] = spent[0].process / spent[1].process;
     for (TDlg_View_2a* view : views) {
-        QAction* const mode = state.range(3) == 0 ? view->CompareFlip : view->CompareDifference;
-        mode->setChecked(false);
-        view->CompareModeClick();
+        ShowComparison(*view, modeOf(*view), false);
         ByHandAgain(*view);
     }
 }
@@ -383,8 +389,7 @@ void BM_DragStepFigures(benchmark::State& state) {
         return;
     }
     const bool measured = state.range(2) == 1;
-    view.CompareDifference->setChecked(true);
-    view.CompareModeClick();
+    ShowComparison(view, view.CompareDifference, true);
     RepaintBothPanes(view);
     QWidget* overlay = view.Label_Im1;
     const QPoint grab = view.Panel4->rect().center() - overlay->pos();
@@ -403,8 +408,7 @@ void BM_DragStepFigures(benchmark::State& state) {
     CountProcessCpu(state, start);
     SendMouse(overlay, QEvent::MouseButtonRelease, grab, Qt::LeftButton, Qt::NoModifier);
     figures->cancel();
-    view.CompareDifference->setChecked(false);
-    view.CompareModeClick();
+    ShowComparison(view, view.CompareDifference, false);
 }
 BENCHMARK(BM_DragStepFigures)
     ->ArgNames({"MP", "percent", "figures"})
