@@ -59,15 +59,14 @@ Q_ALWAYS_INLINE quint32 SampleInside(const Source& source, qint64 gx, qint64 gy)
     const int ix = int(qx >> 8);
     const quint32* upper = source.pixels + qsizetype(qy >> 8) * source.stride;
     __builtin_prefetch(reinterpret_cast<const void*>(quintptr(upper + ix) + source.nextRow * 4));
+    const quint32 wx = quint32(qx & 255);
+    const quint32 wy = quint32(qy & 255);
 #ifdef __SSE2__
-    return BilinearNeighbours(upper, upper + source.stride, ix, quint32(qx & 255),
-                              quint32(qy & 255)) |
-           source.opaque;
+    const quint32 blended = BilinearNeighbours(upper, upper + source.stride, ix, wx, wy);
 #else
-    return BilinearPixel(upper, upper + source.stride, ix, ix + 1, quint32(qx & 255),
-                         quint32(qy & 255)) |
-           source.opaque;
+    const quint32 blended = BilinearPixel(upper, upper + source.stride, ix, ix + 1, wx, wy);
 #endif
+    return blended | source.opaque;
 }
 
 // One pixel at the fixed-point position (gx, gy), counted from pixel centres; 0 outside.
