@@ -20,6 +20,9 @@ constexpr int SettledAfterMs = 150;
 ComparisonView::ComparisonView(QWidget* parent)
     : QWidget(parent) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    // The view covers its whole rectangle, so nothing beneath it is painted for each frame;
+    // with the wipe, picture 1 beneath shows left of the line.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     hide();
     m_settled.setSingleShot(true);
     m_settled.setInterval(SettledAfterMs);
@@ -52,6 +55,7 @@ void ComparisonView::setWipe(std::optional<double> fraction) {
     if (fraction == m_wipe)
         return;
     m_wipe = fraction;
+    setAttribute(Qt::WA_OpaquePaintEvent, !m_wipe);
     update();
 }
 

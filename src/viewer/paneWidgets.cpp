@@ -165,6 +165,9 @@ void FrameRect::paintEvent(QPaintEvent*) {
 PanePanel::PanePanel(QWidget* parent)
     : QFrame(parent) {
     setFrameStyle(QFrame::WinPanel | QFrame::Sunken);
+    // An opaque panel spares the group box around it from repainting its shaded interior
+    // beneath the picture at every step of a drag.
+    setAutoFillBackground(true);
 }
 
 void PanePanel::resizeEvent(QResizeEvent* event) {

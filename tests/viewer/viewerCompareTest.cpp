@@ -242,4 +242,26 @@ TEST_F(CompareTest, CopyEnlargedTwiceByReplicationIsBlackAtFactorTwo) {
     });
 }
 
+TEST_F(CompareTest, ThePaneAroundASmallPictureKeepsItsColourWhenAViewIsTurnedOn) {
+    // A picture smaller than the pane leaves the pane's background around it: turning flip or
+    // the difference on must not draw a band of another colour around the picture.
+    const QString file = save(Texture({120, 90}), QStringLiteral("small.bmp"));
+    showPair(file, file, [&] {
+        const QPoint aside = m_view.Panel4->contentsRect().bottomRight() - QPoint(4, 4);
+        ASSERT_FALSE(m_view.Image1->geometry().contains(aside));
+        // The window whole, as the group box around the pane paints beneath it.
+        auto shownAside = [&] {
+            return m_view.grab().toImage().pixel(m_view.Panel4->mapTo(&m_view, aside));
+        };
+        const QRgb plain = shownAside();
+        for (QAction* view : {m_view.CompareFlip, m_view.CompareDifference}) {
+            SCOPED_TRACE(view->objectName().toStdString());
+            view->trigger();
+            EXPECT_EQ(shownAside(), plain);
+            view->trigger();
+            EXPECT_EQ(shownAside(), plain);
+        }
+    });
+}
+
 } // namespace
