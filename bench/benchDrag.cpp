@@ -229,11 +229,14 @@ BENCHMARK(BM_CompareFrame)
     ->Unit(benchmark::kMillisecond);
 
 // The registrations a comparison of two 24 MP photos is drawn through: picture 2 shifted, turned
-// by a degree, and seen from 15 degrees aside (a homography).
+// by a degree, and seen from 15 degrees aside (a homography). The shift has fractions of a pixel,
+// as the aligner finds it: a shift by whole pixels happened to put pane 2 half a pixel off the
+// grid, where rounding to the even pixel moves it at every other step of a one-pixel drag only,
+// which spared that pair half its repaints of pane 2.
 PairRegistration RegistrationOfKind(int kind) {
     switch (kind) {
     case 0:
-        return PairRegistration::automatic(QTransform::fromTranslate(37, -21),
+        return PairRegistration::automatic(QTransform::fromTranslate(37.4, -21.3),
                                            PairRegistration::Kind::Shift, {}, 0.2, 500);
     case 1:
         return PairRegistration::automatic(QTransform().translate(60, -40).rotate(1.0),
