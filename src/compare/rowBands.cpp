@@ -16,7 +16,7 @@ void InRowBands(int rows, int width, const std::function<void(int firstRow, int 
         work(0, rows);
         return;
     }
-    const int bands = std::min(rows, 2 * cores);
+    const int bands = std::min(rows, 8 * cores);
     std::vector<int> indexes(static_cast<size_t>(bands));
     std::iota(indexes.begin(), indexes.end(), 0);
     QtConcurrent::blockingMap(indexes, [&](int band) {
