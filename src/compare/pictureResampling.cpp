@@ -19,17 +19,16 @@ constexpr int SubpixelShift = 24; // 2^32 / 2^24 = 256 steps to the pixel
 // Behind this, the projection's w is taken as the horizon: nothing maps there.
 constexpr double SmallestW = 1e-12;
 
-// Along a row, a projective map is followed exactly at the ends and the middle of spans at most
-// this long and along the parabola through them in between, so that the division is made a few
-// times a span rather than once a pixel. Where the map bends more than a parabola follows (near
-// the horizon), the spans are shorter, down to a pixel.
+// Along a row, a projective map is followed exactly at four evenly spaced points of spans at most
+// this long and along the cubic through them in between, so that the division is made a few
+// times a span rather than once a pixel. Where the map bends more than a cubic follows (near the
+// horizon), the spans are shorter, down to a pixel.
 constexpr int ProjectiveSpan = 256;
 // An affine row is read in pieces this long, so that only those at an edge of the source need to
 // look out for it.
 constexpr int AffineSpan = 256;
-// The most the parabola may stray from the map, in pixels of the source: half the 1/256 of a
-// pixel positions are rounded to, so that a position is at most one step of 1/256 off, and a
-// mild perspective is followed in the longest spans.
+// The most the cubic may stray from the map, in pixels of the source: half the 1/256 of a pixel
+// positions are rounded to, so that a position is at most one step of 1/256 off.
 constexpr double MostBend = 1.0 / 512;
 
 struct Source {
@@ -90,8 +89,9 @@ Q_ALWAYS_INLINE quint32 Sample(const Source& source, qint64 gx, qint64 gy) {
            source.opaque;
 }
 
-// Source positions of a run of pixels in fixed point: the first, its step to the next pixel,
-// and the change of that step from pixel to pixel (none along an affine map).
+// Source positions of a run of pixels in fixed point: the first, its step to the next pixel, the
+// change of that step from pixel to pixel and the change of that change (none along an affine
+// map).
 struct Walk {
     qint64 x;
     qint64 y;
@@ -99,21 +99,39 @@ struct Walk {
     qint64 stepY;
     qint64 bendX{0};
     qint64 bendY{0};
+    qint64 jerkX{0};
+    qint64 jerkY{0};
 };
 
-// The least and the most of the coordinate x + i s + i (i - 1) b / 2 over i = 0 .. count - 1:
-// at an end or at the parabola's vertex.
-std::pair<double, double> Extent(double x, double s, double b, int count) {
+// The coordinate x + i s + C(i, 2) b + C(i, 3) j that a walk reaches after i steps.
+inline double WalkedTo(double x, double s, double b, double j, double i) {
+    return x + i * s + i * (i - 1.0) / 2.0 * (b + (i - 2.0) / 3.0 * j);
+}
+
+// The least and the most of the coordinate over i = 0 .. count - 1: at an end or where its
+// derivative s + (i - 1/2) b + (i^2 / 2 - i + 1/3) j is naught.
+std::pair<double, double> Extent(double x, double s, double b, double j, int count) {
     const double last = count - 1.0;
-    auto at = [&](double i) {
-        return x + i * s + i * (i - 1.0) * b / 2.0;
+    double least = std::min(x, WalkedTo(x, s, b, j, last));
+    double most = std::max(x, WalkedTo(x, s, b, j, last));
+    auto take = [&](double i) {
+        if (i > 0.0 && i < last) {
+            const double at = WalkedTo(x, s, b, j, i);
+            least = std::min(least, at);
+            most = std::max(most, at);
+        }
     };
-    double least = std::min(at(0.0), at(last));
-    double most = std::max(at(0.0), at(last));
-    if (b != 0.0) {
-        const double vertex = std::clamp(0.5 - s / b, 0.0, last);
-        least = std::min(least, at(vertex));
-        most = std::max(most, at(vertex));
+    if (j != 0.0) {
+        // (j / 2) i^2 + (b - j) i + (s - b / 2 + j / 3) = 0
+        const double qa = j / 2.0, qb = b - j, qc = s - b / 2.0 + j / 3.0;
+        const double discriminant = qb * qb - 4.0 * qa * qc;
+        if (discriminant >= 0.0) {
+            const double root = std::sqrt(discriminant);
+            take((-qb - root) / (2.0 * qa));
+            take((-qb + root) / (2.0 * qa));
+        }
+    } else if (b != 0.0) {
+        take(0.5 - s / b);
     }
     return {least, most};
 }
@@ -125,9 +143,9 @@ enum class Placement { Inside, Outside, Across };
 Placement PlacementOf(const Source& source, const Walk& walk, int count) {
     constexpr double Spare = FixedOne / 16;
     const auto [leastX, mostX] =
-        Extent(double(walk.x), double(walk.stepX), double(walk.bendX), count);
+        Extent(double(walk.x), double(walk.stepX), double(walk.bendX), double(walk.jerkX), count);
     const auto [leastY, mostY] =
-        Extent(double(walk.y), double(walk.stepY), double(walk.bendY), count);
+        Extent(double(walk.y), double(walk.stepY), double(walk.bendY), double(walk.jerkY), count);
     if (leastX >= Spare && mostX <= (source.width - 1) * FixedOne - Spare && leastY >= Spare &&
         mostY <= (source.height - 1) * FixedOne - Spare)
         return Placement::Inside;
@@ -148,6 +166,8 @@ template <bool Bends, typename Read> void Follow(Walk walk, int count, quint32* 
         if constexpr (Bends) {
             walk.stepX += walk.bendX;
             walk.stepY += walk.bendY;
+            walk.bendX += walk.jerkX;
+            walk.bendY += walk.jerkY;
         }
     }
 }
@@ -181,13 +201,16 @@ void WalkRun(const Source& source, const Walk& walk, int count, quint32* out) {
     }
     // The second half goes on where the steps of the first would have brought it, exactly.
     const qint64 half = count / 2;
-    const qint64 bent = half * (half - 1) / 2;
-    const Walk second{walk.x + half * walk.stepX + bent * walk.bendX,
-                      walk.y + half * walk.stepY + bent * walk.bendY,
-                      walk.stepX + half * walk.bendX,
-                      walk.stepY + half * walk.bendY,
-                      walk.bendX,
-                      walk.bendY};
+    const qint64 pairs = half * (half - 1) / 2;
+    const qint64 triples = pairs * (half - 2) / 3;
+    const Walk second{walk.x + half * walk.stepX + pairs * walk.bendX + triples * walk.jerkX,
+                      walk.y + half * walk.stepY + pairs * walk.bendY + triples * walk.jerkY,
+                      walk.stepX + half * walk.bendX + pairs * walk.jerkX,
+                      walk.stepY + half * walk.bendY + pairs * walk.jerkY,
+                      walk.bendX + half * walk.jerkX,
+                      walk.bendY + half * walk.jerkY,
+                      walk.jerkX,
+                      walk.jerkY};
     WalkRun<Bends>(source, walk, int(half), out);
     WalkRun<Bends>(source, second, count - int(half), out + half);
 }
@@ -212,12 +235,16 @@ inline qint64 FixedStep(double pixels) {
 // fixed-point steps of a span cannot overflow.
 constexpr double FarOut = 1.0e6;
 
-// A row's source positions p(t) = from + b t + c t^2 at its pixels t = 0, 1, ... count - 1,
-// followed by second differences in fixed point.
-void QuadraticRun(const Source& source, QPointF from, QPointF b, QPointF c, int count,
-                  quint32* out) {
-    const Walk walk{Fixed(from.x()),          Fixed(from.y()),        FixedStep(b.x() + c.x()),
-                    FixedStep(b.y() + c.y()), FixedStep(2.0 * c.x()), FixedStep(2.0 * c.y())};
+// A row's source positions p(t) = from + b t + c t^2 + d t^3 at its pixels t = 0, 1, ...
+// count - 1, followed by third differences in fixed point.
+void CubicRun(const Source& source, QPointF from, QPointF b, QPointF c, QPointF d, int count,
+              quint32* out) {
+    const QPointF step = b + c + d;
+    const QPointF bend = 2.0 * c + 6.0 * d;
+    const QPointF jerk = 6.0 * d;
+    const Walk walk{Fixed(from.x()),     Fixed(from.y()),     FixedStep(step.x()),
+                    FixedStep(step.y()), FixedStep(bend.x()), FixedStep(bend.y()),
+                    FixedStep(jerk.x()), FixedStep(jerk.y())};
     WalkRun<true>(source, walk, count, out);
 }
 
@@ -231,14 +258,15 @@ struct ProjectiveRow {
         : t(map)
         , left(area.left() + 0.5)
         , y(area.top() + row + 0.5) {
-        // p = u1 / w1 + (u w1 - u1 w) / (w1 w), where u w1 - u1 w is the same all along the row:
-        // the third derivative of p is 6 (u w1 - u1 w) w1^2 / w^4.
+        // p = u / w with u and w linear along the row: p' = (u' w - u w') / w^2, where
+        // u' w - u w' is the same all along the row, so the fourth derivative of p is
+        // 24 (u' w - u w') w'^3 / w^5.
         const double w0 = w(0);
         const double ux = t.m11() * left + t.m21() * y + t.m31();
         const double uy = t.m12() * left + t.m22() * y + t.m32();
         bend =
             std::max(std::abs(ux * t.m13() - t.m11() * w0), std::abs(uy * t.m13() - t.m12() * w0)) *
-            t.m13() * t.m13();
+            std::abs(t.m13() * t.m13() * t.m13());
     }
     double w(double column) const { return t.m13() * (left + column) + t.m23() * y + t.m33(); }
     QPointF at(double column) const {
@@ -257,8 +285,8 @@ struct ProjectiveRow {
 };
 
 // Pixels `first` to `first + count - 1` of a row under a projective map, whose source positions
-// at the two ends are given: along the parabola through the ends and the middle where it cannot
-// stray from the map by more than allowed, else in halves, down to single pixels.
+// at the two ends are given: along the cubic through the ends and two points between where it
+// cannot stray from the map by more than allowed, else in halves, down to single pixels.
 void ProjectiveRun(const Source& source, const ProjectiveRow& row, int first, int count,
                    QPointF from, QPointF to, quint32* out) {
     auto one = [&](QPointF p) {
@@ -278,17 +306,25 @@ void ProjectiveRun(const Source& source, const ProjectiveRow& row, int first, in
             out[column] = one(row.at(column));
         return;
     }
-    const double half = (count - 1) / 2.0;
-    // A parabola through three points strays from p by at most max|p'''| / 6 times the largest
-    // |t (t - h) (t - 2h)|, 2 h^3 / (3 sqrt 3); w is positive all along, least at an end.
+    const double h = (count - 1) / 3.0;
+    // A cubic through four points evenly spaced strays from p by at most max|p''''| / 24 times
+    // the largest |t (t - h) (t - 2h) (t - 3h)|, h^4; w is positive all along, least at an end.
     const double least = std::min(row.w(first), row.w(first + count - 1));
-    const double stray = row.bend * 0.3849 * half * half * half / (least * least * least * least);
-    const QPointF middle = row.at(first + half);
-    if (stray <= MostBend && Near(from) && Near(to) && Near(middle)) {
-        const QPointF c = (from - 2.0 * middle + to) / (2.0 * half * half);
-        const QPointF b = (middle - from) / half - c * half;
-        QuadraticRun(source, from, b, c, count, out + first);
-        return;
+    const double stray = row.bend * (h * h) * (h * h) / (least * least * least * least * least);
+    if (stray <= MostBend) {
+        const QPointF p1 = row.at(first + h);
+        const QPointF p2 = row.at(first + 2.0 * h);
+        if (Near(from) && Near(to) && Near(p1) && Near(p2)) {
+            // Newton's forward differences at the spacing h, turned into powers of t.
+            const QPointF d1 = p1 - from;
+            const QPointF d2 = p2 - 2.0 * p1 + from;
+            const QPointF d3 = to - 3.0 * p2 + 3.0 * p1 - from;
+            const QPointF d = d3 / (6.0 * h * h * h);
+            const QPointF c = (d2 - d3) / (2.0 * h * h);
+            const QPointF b = (d1 - d2 / 2.0 + d3 / 3.0) / h;
+            CubicRun(source, from, b, c, d, count, out + first);
+            return;
+        }
     }
     const int split = count / 2;
     ProjectiveRun(source, row, first, split, from, row.at(first + split - 1), out);

@@ -151,6 +151,13 @@ TEST(PictureResampling, RowsMatchEachPixelProjectedAlone) {
          QTransform(1.7, 0.02, -0.03, 1.7, -40.25, 575.5),
          {-5, -3, 600, 14}},
         {"slantedAcrossTheEdges", ViewpointTurn({900, 600}, 20, 5), {-520, 140, 1100, 12}},
+        // A reduced level of a slanted view: the perspective bends four times as much from one
+        // of its pixels to the next, along rows as long as a span.
+        {"slantedAtAQuarter",
+         QTransform::fromScale(4, 4) * ViewpointTurn({3600, 2400}, 25, -10) *
+             QTransform::fromScale(0.25, 0.25),
+         {40, 200, 820, 8},
+         false},
     };
     for (const Case& c : cases) {
         const QRect& area = c.area;
