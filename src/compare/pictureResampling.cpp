@@ -24,9 +24,6 @@ constexpr double SmallestW = 1e-12;
 // times a span rather than once a pixel. Where the map bends more than a cubic follows (near the
 // horizon), the spans are shorter, down to a pixel.
 constexpr int ProjectiveSpan = 256;
-// An affine row is read in pieces this long, so that only those at an edge of the source need to
-// look out for it.
-constexpr int AffineSpan = 256;
 // The most the cubic may stray from the map, in pixels of the source: half the 1/256 of a pixel
 // positions are rounded to, so that a position is at most one step of 1/256 off.
 constexpr double MostBend = 1.0 / 512;
@@ -103,58 +100,18 @@ struct Walk {
     qint64 jerkY{0};
 };
 
-// The coordinate x + i s + C(i, 2) b + C(i, 3) j that a walk reaches after i steps.
-inline double WalkedTo(double x, double s, double b, double j, double i) {
-    return x + i * s + i * (i - 1.0) / 2.0 * (b + (i - 2.0) / 3.0 * j);
-}
-
-// The least and the most of the coordinate over i = 0 .. count - 1: at an end or where its
-// derivative s + (i - 1/2) b + (i^2 / 2 - i + 1/3) j is naught.
-std::pair<double, double> Extent(double x, double s, double b, double j, int count) {
-    const double last = count - 1.0;
-    double least = std::min(x, WalkedTo(x, s, b, j, last));
-    double most = std::max(x, WalkedTo(x, s, b, j, last));
-    auto take = [&](double i) {
-        if (i > 0.0 && i < last) {
-            const double at = WalkedTo(x, s, b, j, i);
-            least = std::min(least, at);
-            most = std::max(most, at);
-        }
-    };
-    if (j != 0.0) {
-        // (j / 2) i^2 + (b - j) i + (s - b / 2 + j / 3) = 0
-        const double qa = j / 2.0, qb = b - j, qc = s - b / 2.0 + j / 3.0;
-        const double discriminant = qb * qb - 4.0 * qa * qc;
-        if (discriminant >= 0.0) {
-            const double root = std::sqrt(discriminant);
-            take((-qb - root) / (2.0 * qa));
-            take((-qb + root) / (2.0 * qa));
-        }
-    } else if (b != 0.0) {
-        take(0.5 - s / b);
-    }
-    return {least, most};
-}
-
-enum class Placement { Inside, Outside, Across };
-
-// Whether every pixel of the run reads the source where SampleInside may, or none of them
-// reads it at all, with a sixteenth of a pixel to spare for the rounding of the doubles here.
-Placement PlacementOf(const Source& source, const Walk& walk, int count) {
-    constexpr double Spare = FixedOne / 16;
-    const auto [leastX, mostX] =
-        Extent(double(walk.x), double(walk.stepX), double(walk.bendX), double(walk.jerkX), count);
-    const auto [leastY, mostY] =
-        Extent(double(walk.y), double(walk.stepY), double(walk.bendY), double(walk.jerkY), count);
-    if (leastX >= Spare && mostX <= (source.width - 1) * FixedOne - Spare && leastY >= Spare &&
-        mostY <= (source.height - 1) * FixedOne - Spare)
-        return Placement::Inside;
-    // Counted from pixel centres, the source runs from -1/2 to its size - 1/2.
-    const double before = -FixedOne / 2 - Spare;
-    if (mostX < before || mostY < before || leastX > (source.width - 0.5) * FixedOne + Spare ||
-        leastY > (source.height - 0.5) * FixedOne + Spare)
-        return Placement::Outside;
-    return Placement::Across;
+// Where `steps` steps of the walk bring it, exactly as stepping one at a time would.
+Walk Advanced(const Walk& walk, qint64 steps) {
+    const qint64 pairs = steps * (steps - 1) / 2;
+    const qint64 triples = pairs * (steps - 2) / 3;
+    return {walk.x + steps * walk.stepX + pairs * walk.bendX + triples * walk.jerkX,
+            walk.y + steps * walk.stepY + pairs * walk.bendY + triples * walk.jerkY,
+            walk.stepX + steps * walk.bendX + pairs * walk.jerkX,
+            walk.stepY + steps * walk.bendY + pairs * walk.jerkY,
+            walk.bendX + steps * walk.jerkX,
+            walk.bendY + steps * walk.jerkY,
+            walk.jerkX,
+            walk.jerkY};
 }
 
 // Each pixel of the run read by `read` at its position.
@@ -172,47 +129,96 @@ template <bool Bends, typename Read> void Follow(Walk walk, int count, quint32* 
     }
 }
 
-// A run that crosses an edge of the source is cut down to pieces this long: only those look out
-// for the edge at every pixel.
-constexpr int SmallestPieceAcross = 16;
+// The columns of a target row that may read the source at all (the others stay empty) and,
+// among them, those whose pixels and their right and lower neighbours are all in the source, read
+// without looking out for its edges: most of a view.
+struct RowReach {
+    int coveredFirst{0};
+    int coveredEnd{0};
+    int insideFirst{0};
+    int insideEnd{0};
+};
 
-// The pixels of a run: most of a view lies well inside the source and is read without looking
-// out for its edges.
+// Along a row, a coordinate of the map is (a + b column) / (aw + bw column) with the denominator
+// positive, so the columns where it lies between two bounds are found from two linear
+// inequalities, and where both coordinates do, the columns read, from four.
+RowReach ReachOf(const QTransform& t, const QRect& area, int row, const Source& source) {
+    const double left = area.left() + 0.5;
+    const double y = area.top() + row + 0.5;
+    const double ax = t.m11() * left + t.m21() * y + t.m31(), bx = t.m11();
+    const double ay = t.m12() * left + t.m22() * y + t.m32(), by = t.m12();
+    const double aw = t.m13() * left + t.m23() * y + t.m33(), bw = t.m13();
+    for (double coefficient : {ax, bx, ay, by, aw, bw})
+        if (!std::isfinite(coefficient))
+            return {};
+    // Positions are rounded and followed along cubics to far less than this, in pixels.
+    constexpr double Spare = 1.0 / 16;
+    auto columnsBetween = [&](double margin) -> std::pair<int, int> {
+        double from = 0.0;
+        double to = area.width() - 1.0;
+        // Where c0 + c1 column >= 0.
+        auto narrow = [&](double c0, double c1) {
+            if (c1 > 0.0)
+                from = std::max(from, -c0 / c1);
+            else if (c1 < 0.0)
+                to = std::min(to, -c0 / c1);
+            else if (!(c0 >= 0.0))
+                to = -1.0;
+        };
+        narrow(aw - SmallestW, bw);
+        // Edge coordinates: the source runs from 0 to its size.
+        auto between = [&](double a, double b, double least, double most) {
+            narrow(a - least * aw, b - least * bw);
+            narrow(most * aw - a, most * bw - b);
+        };
+        between(ax, bx, margin, source.width - margin);
+        between(ay, by, margin, source.height - margin);
+        if (!(from <= to))
+            return {0, 0};
+        return {int(std::ceil(from)), int(std::floor(to)) + 1};
+    };
+    const auto [coveredFirst, coveredEnd] = columnsBetween(-Spare);
+    // A pixel's right and lower neighbours are read too: its centre at least half a pixel in.
+    auto [insideFirst, insideEnd] = columnsBetween(0.5 + Spare);
+    insideFirst = std::clamp(insideFirst, coveredFirst, coveredEnd);
+    insideEnd = std::clamp(insideEnd, insideFirst, coveredEnd);
+    return {coveredFirst, coveredEnd, insideFirst, insideEnd};
+}
+
+// Whether SampleInside may read at the walk's position.
+inline bool ReadsInside(const Source& source, const Walk& walk) {
+    const qint64 rounding = qint64(1) << SubpixelShift;
+    const qint64 lastX = qint64(source.width - 1) * qint64(FixedOne) - rounding;
+    const qint64 lastY = qint64(source.height - 1) * qint64(FixedOne) - rounding;
+    return walk.x >= 0 && walk.x < lastX && walk.y >= 0 && walk.y < lastY;
+}
+
+// Pixels `first` to `first + count - 1` of a row, the walk at the first of them.
 template <bool Bends>
-void WalkRun(const Source& source, const Walk& walk, int count, quint32* out) {
-    switch (PlacementOf(source, walk, count)) {
-    case Placement::Inside: {
+void FollowRow(const Source& source, const RowReach& reach, Walk walk, int first, int count,
+               quint32* out) {
+    const int end = first + count;
+    int insideFirst = std::clamp(reach.insideFirst, first, end);
+    int insideEnd = std::clamp(reach.insideEnd, insideFirst, end);
+    auto atEdges = [&](qint64 gx, qint64 gy) {
+        return Sample(source, gx, gy);
+    };
+    Follow<Bends>(walk, insideFirst - first, out + first, atEdges);
+    walk = Advanced(walk, insideFirst - first);
+    // The columns come from the map, the positions from the walk: they must agree at the ends
+    // before the edges go unchecked in between.
+    if (insideEnd > insideFirst &&
+        !(ReadsInside(source, walk) &&
+          ReadsInside(source, Advanced(walk, insideEnd - insideFirst - 1))))
+        insideEnd = insideFirst;
+    {
         // A copy, which the stores to `out` cannot be taken to change: kept in registers.
         const Source inside = source;
-        Follow<Bends>(walk, count, out,
+        Follow<Bends>(walk, insideEnd - insideFirst, out + insideFirst,
                       [&](qint64 gx, qint64 gy) { return SampleInside(inside, gx, gy); });
-        return;
     }
-    case Placement::Outside:
-        std::fill(out, out + count, 0u);
-        return;
-    case Placement::Across:
-        break;
-    }
-    if (count <= SmallestPieceAcross) {
-        Follow<Bends>(walk, count, out,
-                      [&](qint64 gx, qint64 gy) { return Sample(source, gx, gy); });
-        return;
-    }
-    // The second half goes on where the steps of the first would have brought it, exactly.
-    const qint64 half = count / 2;
-    const qint64 pairs = half * (half - 1) / 2;
-    const qint64 triples = pairs * (half - 2) / 3;
-    const Walk second{walk.x + half * walk.stepX + pairs * walk.bendX + triples * walk.jerkX,
-                      walk.y + half * walk.stepY + pairs * walk.bendY + triples * walk.jerkY,
-                      walk.stepX + half * walk.bendX + pairs * walk.jerkX,
-                      walk.stepY + half * walk.bendY + pairs * walk.jerkY,
-                      walk.bendX + half * walk.jerkX,
-                      walk.bendY + half * walk.jerkY,
-                      walk.jerkX,
-                      walk.jerkY};
-    WalkRun<Bends>(source, walk, int(half), out);
-    WalkRun<Bends>(source, second, count - int(half), out + half);
+    walk = Advanced(walk, insideEnd - insideFirst);
+    Follow<Bends>(walk, end - insideEnd, out + insideEnd, atEdges);
 }
 
 // A position in fixed point, counted from pixel centres; far outside when not finite.
@@ -224,32 +230,24 @@ inline qint64 Fixed(double edgeCoordinate) {
     return std::isfinite(value) ? qint64(std::clamp(value, -Far, Far)) : qint64(Far);
 }
 
-// A step of a few FarOut pixels at most, in fixed point, rounded half away from zero as llround
-// would, without its call.
+// A step of a few pixels, in fixed point, rounded half away from zero as llround would, without
+// its call.
 inline qint64 FixedStep(double pixels) {
     const double value = pixels * FixedOne;
     return qint64(value < 0.0 ? value - 0.5 : value + 0.5);
 }
 
-// Positions further out than this, in pixels, are far outside any picture; within it the
-// fixed-point steps of a span cannot overflow.
-constexpr double FarOut = 1.0e6;
-
 // A row's source positions p(t) = from + b t + c t^2 + d t^3 at its pixels t = 0, 1, ...
-// count - 1, followed by third differences in fixed point.
-void CubicRun(const Source& source, QPointF from, QPointF b, QPointF c, QPointF d, int count,
-              quint32* out) {
+// count - 1 from `first` on, followed by third differences in fixed point.
+void CubicRun(const Source& source, const RowReach& reach, QPointF from, QPointF b, QPointF c,
+              QPointF d, int first, int count, quint32* out) {
     const QPointF step = b + c + d;
     const QPointF bend = 2.0 * c + 6.0 * d;
     const QPointF jerk = 6.0 * d;
     const Walk walk{Fixed(from.x()),     Fixed(from.y()),     FixedStep(step.x()),
                     FixedStep(step.y()), FixedStep(bend.x()), FixedStep(bend.y()),
                     FixedStep(jerk.x()), FixedStep(jerk.y())};
-    WalkRun<true>(source, walk, count, out);
-}
-
-inline bool Near(QPointF p) {
-    return std::abs(p.x()) < FarOut && std::abs(p.y()) < FarOut;
+    FollowRow<true>(source, reach, walk, first, count, out);
 }
 
 // One row of the target under a projective map: p(x) = u(x) / w(x), u and w linear in x.
@@ -284,11 +282,12 @@ struct ProjectiveRow {
     double bend{0.0};
 };
 
-// Pixels `first` to `first + count - 1` of a row under a projective map, whose source positions
-// at the two ends are given: along the cubic through the ends and two points between where it
-// cannot stray from the map by more than allowed, else in halves, down to single pixels.
-void ProjectiveRun(const Source& source, const ProjectiveRow& row, int first, int count,
-                   QPointF from, QPointF to, quint32* out) {
+// Pixels `first` to `first + count - 1` of a row under a projective map, all of them covered
+// columns of the row, whose source positions at the two ends are given: along the cubic through
+// the ends and two points between where it cannot stray from the map by more than allowed, else
+// in halves, down to single pixels.
+void ProjectiveRun(const Source& source, const ProjectiveRow& row, const RowReach& reach, int first,
+                   int count, QPointF from, QPointF to, quint32* out) {
     auto one = [&](QPointF p) {
         return std::isfinite(p.x()) && std::isfinite(p.y())
                    ? Sample(source, Fixed(p.x()), Fixed(p.y()))
@@ -301,7 +300,7 @@ void ProjectiveRun(const Source& source, const ProjectiveRow& row, int first, in
         return;
     }
     if (!std::isfinite(from.x()) || !std::isfinite(to.x())) {
-        // Across the horizon: each pixel on its own.
+        // At the horizon: each pixel on its own.
         for (int column = first; column < first + count; ++column)
             out[column] = one(row.at(column));
         return;
@@ -312,23 +311,22 @@ void ProjectiveRun(const Source& source, const ProjectiveRow& row, int first, in
     const double least = std::min(row.w(first), row.w(first + count - 1));
     const double stray = row.bend * (h * h) * (h * h) / (least * least * least * least * least);
     if (stray <= MostBend) {
+        // Newton's forward differences at the spacing h, turned into powers of t. Covered columns
+        // read within the source, so the positions and their steps are a few pixels at most.
         const QPointF p1 = row.at(first + h);
         const QPointF p2 = row.at(first + 2.0 * h);
-        if (Near(from) && Near(to) && Near(p1) && Near(p2)) {
-            // Newton's forward differences at the spacing h, turned into powers of t.
-            const QPointF d1 = p1 - from;
-            const QPointF d2 = p2 - 2.0 * p1 + from;
-            const QPointF d3 = to - 3.0 * p2 + 3.0 * p1 - from;
-            const QPointF d = d3 / (6.0 * h * h * h);
-            const QPointF c = (d2 - d3) / (2.0 * h * h);
-            const QPointF b = (d1 - d2 / 2.0 + d3 / 3.0) / h;
-            CubicRun(source, from, b, c, d, count, out + first);
-            return;
-        }
+        const QPointF d1 = p1 - from;
+        const QPointF d2 = p2 - 2.0 * p1 + from;
+        const QPointF d3 = to - 3.0 * p2 + 3.0 * p1 - from;
+        const QPointF d = d3 / (6.0 * h * h * h);
+        const QPointF c = (d2 - d3) / (2.0 * h * h);
+        const QPointF b = (d1 - d2 / 2.0 + d3 / 3.0) / h;
+        CubicRun(source, reach, from, b, c, d, first, count, out);
+        return;
     }
     const int split = count / 2;
-    ProjectiveRun(source, row, first, split, from, row.at(first + split - 1), out);
-    ProjectiveRun(source, row, first + split, count - split, row.at(first + split), to, out);
+    ProjectiveRun(source, row, reach, first, split, from, row.at(first + split - 1), out);
+    ProjectiveRun(source, row, reach, first + split, count - split, row.at(first + split), to, out);
 }
 
 // Where the next row of the target reads, from where `row` reads, at the middle of the row: the
@@ -360,27 +358,24 @@ void WarpRows(const Source& whole, const QTransform& t, const QRect& area, int f
             return QPointF(t.m11() * x + t.m21() * y + t.m31(),
                            t.m12() * x + t.m22() * y + t.m32());
         };
-        if (!projective) {
+        const RowReach reach = ReachOf(t, area, row, source);
+        std::fill(out, out + reach.coveredFirst, 0u);
+        std::fill(out + reach.coveredEnd, out + width, 0u);
+        const int covered = reach.coveredEnd - reach.coveredFirst;
+        if (!projective && std::abs(t.m11()) < 1e4 && std::abs(t.m12()) < 1e4) {
             // Exact steps: the increments of an affine map are its matrix entries.
-            const qint64 gx0 = Fixed(at(0).x()), gy0 = Fixed(at(0).y());
-            const qint64 dx = qint64(std::llround(t.m11() * FixedOne));
-            const qint64 dy = qint64(std::llround(t.m12() * FixedOne));
-            const bool exactSteps = std::abs(t.m11()) < 1e4 && std::abs(t.m12()) < 1e4;
-            if (exactSteps) {
-                Walk walk{gx0, gy0, dx, dy};
-                for (int first = 0; first < width; first += AffineSpan) {
-                    const int count = std::min(AffineSpan, width - first);
-                    WalkRun<false>(source, walk, count, out + first);
-                    walk.x += dx * count;
-                    walk.y += dy * count;
-                }
-                continue;
-            }
+            const QPointF start = at(reach.coveredFirst);
+            const Walk walk{Fixed(start.x()), Fixed(start.y()),
+                            qint64(std::llround(t.m11() * FixedOne)),
+                            qint64(std::llround(t.m12() * FixedOne))};
+            FollowRow<false>(source, reach, walk, reach.coveredFirst, covered, out);
+            continue;
         }
         const ProjectiveRow map(t, area, row);
-        for (int first = 0; first < width; first += ProjectiveSpan) {
-            const int count = std::min(ProjectiveSpan, width - first);
-            ProjectiveRun(source, map, first, count, map.at(first), map.at(first + count - 1), out);
+        for (int first = reach.coveredFirst; first < reach.coveredEnd; first += ProjectiveSpan) {
+            const int count = std::min(ProjectiveSpan, reach.coveredEnd - first);
+            ProjectiveRun(source, map, reach, first, count, map.at(first),
+                          map.at(first + count - 1), out);
         }
     }
 }
