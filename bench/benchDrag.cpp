@@ -289,8 +289,10 @@ constexpr int FramesInTurn = 6;
 // resampled and repainted whole. The two viewers draw a few frames each in turn, so that both
 // are timed at nearly the same moments of the machine (rows timed one after the other moved by
 // 0.1 to 0.3 against each other between runs); the first frame of each turn, which finds the
-// caches full of the other viewer's pictures, is not counted. The time is the registration's
-// frame in real time; the counters give its CPU times and each ratio to the shifted pair's.
+// caches full of the other viewer's pictures, is not counted. The viewers take turns at going
+// first: the one drawing second drew the same frames a fifth faster. The time is the
+// registration's frame in real time; the counters give its CPU times and each ratio to the
+// shifted pair's.
 void BM_RegisteredFrame(benchmark::State& state) {
     TDlg_View_2a* const shown = ViewAt(state);
     TheSession->reference.show();
@@ -311,9 +313,11 @@ void BM_RegisteredFrame(benchmark::State& state) {
     }
     FrameClocks spent[2];
     int step = 1;
+    int firstViewer = 0;
     for (auto _ : state) {
         FrameClocks turn;
-        for (int which = 0; which < 2; ++which) {
+        for (int turnIndex = 0; turnIndex < 2; ++turnIndex) {
+            const int which = (firstViewer + turnIndex) % 2;
             TDlg_View_2a& view = *views[which];
             for (int frame = 0; frame <= FramesInTurn; ++frame) {
                 const FrameClocks start = FrameClocks::now();
@@ -328,6 +332,7 @@ void BM_RegisteredFrame(benchmark::State& state) {
             }
         }
         state.SetIterationTime(turn.real / FramesInTurn);
+        firstViewer = 1 - firstViewer;
     }
     const double frames = double(state.iterations()) * FramesInTurn;
     state.counters["thread_cpu_ms"] = 1000.0 * spent[0].thread / frames;
