@@ -125,11 +125,11 @@ TEST(PictureResampling, BeyondTheHorizonNothingIsCovered) {
     EXPECT_EQ(result.pixel(0, 5) >> 24, 255u);
 }
 
-// A row is not projected pixel by pixel: a perspective is followed in spans, and a row is read
-// in pieces, those well inside picture 2 without looking out for its edges. Each pixel must
-// still come out as the same pixel projected alone would (a position a step of 1/256 of a pixel
-// apart across and down may blend the fine texture a level differently in each direction): where
-// the perspective bends fast, close to the horizon, and where rows wider than a piece run into
+// A row is not projected pixel by pixel: a perspective is followed in spans, and the columns
+// well inside picture 2 are read without looking out for its edges. Each pixel must still come
+// out as the same pixel projected alone would (a position a step of 1/256 of a pixel apart
+// across and down may blend the fine texture a level differently in each direction): where the
+// perspective bends fast, close to the horizon, and where rows wider than a span run into
 // picture 2, along and across its edges.
 TEST(PictureResampling, RowsMatchEachPixelProjectedAlone) {
     const QImage picture2 = Texture({900, 600});
