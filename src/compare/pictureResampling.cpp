@@ -129,6 +129,38 @@ template <bool Bends, typename Read> void Follow(Walk walk, int count, quint32* 
     }
 }
 
+// One row of the target under the map: its pixel `column` reads the source at
+// (ux + m11 column, uy + m12 column) / (uw + m13 column), counted from the source's edges.
+struct MapRow {
+    MapRow(const QTransform& map, const QRect& area, int row)
+        : t(map) {
+        const double left = area.left() + 0.5;
+        const double y = area.top() + row + 0.5;
+        ux = t.m11() * left + t.m21() * y + t.m31();
+        uy = t.m12() * left + t.m22() * y + t.m32();
+        uw = t.m13() * left + t.m23() * y + t.m33();
+        // p = u / w with u and w linear along the row: p' = (u' w - u w') / w^2, where
+        // u' w - u w' is the same all along the row, so the fourth derivative of p is
+        // 24 (u' w - u w') w'^3 / w^5.
+        bend =
+            std::max(std::abs(ux * t.m13() - t.m11() * uw), std::abs(uy * t.m13() - t.m12() * uw)) *
+            std::abs(t.m13() * t.m13() * t.m13());
+    }
+    double w(double column) const { return uw + t.m13() * column; }
+    QPointF at(double column) const {
+        const double wx = w(column);
+        if (!(wx > SmallestW))
+            return {qQNaN(), qQNaN()};
+        return QPointF(ux + t.m11() * column, uy + t.m12() * column) / wx;
+    }
+
+    const QTransform& t;
+    double ux;
+    double uy;
+    double uw;
+    double bend;
+};
+
 // The columns of a target row that may read the source at all (the others stay empty) and,
 // among them, those whose pixels and their right and lower neighbours are all in the source, read
 // without looking out for its edges: most of a view.
@@ -142,12 +174,10 @@ struct RowReach {
 // Along a row, a coordinate of the map is (a + b column) / (aw + bw column) with the denominator
 // positive, so the columns where it lies between two bounds are found from two linear
 // inequalities, and where both coordinates do, the columns read, from four.
-RowReach ReachOf(const QTransform& t, const QRect& area, int row, const Source& source) {
-    const double left = area.left() + 0.5;
-    const double y = area.top() + row + 0.5;
-    const double ax = t.m11() * left + t.m21() * y + t.m31(), bx = t.m11();
-    const double ay = t.m12() * left + t.m22() * y + t.m32(), by = t.m12();
-    const double aw = t.m13() * left + t.m23() * y + t.m33(), bw = t.m13();
+RowReach ReachOf(const MapRow& row, int width, const Source& source) {
+    const double ax = row.ux, bx = row.t.m11();
+    const double ay = row.uy, by = row.t.m12();
+    const double aw = row.uw, bw = row.t.m13();
     for (double coefficient : {ax, bx, ay, by, aw, bw})
         if (!std::isfinite(coefficient))
             return {};
@@ -155,7 +185,7 @@ RowReach ReachOf(const QTransform& t, const QRect& area, int row, const Source& 
     constexpr double Spare = 1.0 / 16;
     auto columnsBetween = [&](double margin) -> std::pair<int, int> {
         double from = 0.0;
-        double to = area.width() - 1.0;
+        double to = width - 1.0;
         // Where c0 + c1 column >= 0.
         auto narrow = [&](double c0, double c1) {
             if (c1 > 0.0)
@@ -250,43 +280,11 @@ void CubicRun(const Source& source, const RowReach& reach, QPointF from, QPointF
     FollowRow<true>(source, reach, walk, first, count, out);
 }
 
-// One row of the target under a projective map: p(x) = u(x) / w(x), u and w linear in x.
-struct ProjectiveRow {
-    ProjectiveRow(const QTransform& map, const QRect& area, int row)
-        : t(map)
-        , left(area.left() + 0.5)
-        , y(area.top() + row + 0.5) {
-        // p = u / w with u and w linear along the row: p' = (u' w - u w') / w^2, where
-        // u' w - u w' is the same all along the row, so the fourth derivative of p is
-        // 24 (u' w - u w') w'^3 / w^5.
-        const double w0 = w(0);
-        const double ux = t.m11() * left + t.m21() * y + t.m31();
-        const double uy = t.m12() * left + t.m22() * y + t.m32();
-        bend =
-            std::max(std::abs(ux * t.m13() - t.m11() * w0), std::abs(uy * t.m13() - t.m12() * w0)) *
-            std::abs(t.m13() * t.m13() * t.m13());
-    }
-    double w(double column) const { return t.m13() * (left + column) + t.m23() * y + t.m33(); }
-    QPointF at(double column) const {
-        const double x = left + column;
-        const double wx = w(column);
-        if (!(wx > SmallestW))
-            return {qQNaN(), qQNaN()};
-        return QPointF(t.m11() * x + t.m21() * y + t.m31(), t.m12() * x + t.m22() * y + t.m32()) /
-               wx;
-    }
-
-    const QTransform& t;
-    double left;
-    double y;
-    double bend{0.0};
-};
-
 // Pixels `first` to `first + count - 1` of a row under a projective map, all of them covered
 // columns of the row, whose source positions at the two ends are given: along the cubic through
 // the ends and two points between where it cannot stray from the map by more than allowed, else
 // in halves, down to single pixels.
-void ProjectiveRun(const Source& source, const ProjectiveRow& row, const RowReach& reach, int first,
+void ProjectiveRun(const Source& source, const MapRow& row, const RowReach& reach, int first,
                    int count, QPointF from, QPointF to, quint32* out) {
     auto one = [&](QPointF p) {
         return std::isfinite(p.x()) && std::isfinite(p.y())
@@ -352,26 +350,20 @@ void WarpRows(const Source& whole, const QTransform& t, const QRect& area, int f
     for (int row = firstRow; row < endRow; ++row) {
         source.nextRow = NextRowOffset(t, area, row, source.stride);
         auto* out = reinterpret_cast<quint32*>(bits + row * bytesPerLine);
-        const double y = area.top() + row + 0.5;
-        auto at = [&](double column) {
-            const double x = area.left() + column + 0.5;
-            return QPointF(t.m11() * x + t.m21() * y + t.m31(),
-                           t.m12() * x + t.m22() * y + t.m32());
-        };
-        const RowReach reach = ReachOf(t, area, row, source);
+        const MapRow map(t, area, row);
+        const RowReach reach = ReachOf(map, width, source);
         std::fill(out, out + reach.coveredFirst, 0u);
         std::fill(out + reach.coveredEnd, out + width, 0u);
-        const int covered = reach.coveredEnd - reach.coveredFirst;
         if (!projective && std::abs(t.m11()) < 1e4 && std::abs(t.m12()) < 1e4) {
             // Exact steps: the increments of an affine map are its matrix entries.
-            const QPointF start = at(reach.coveredFirst);
+            const QPointF start = map.at(reach.coveredFirst);
             const Walk walk{Fixed(start.x()), Fixed(start.y()),
                             qint64(std::llround(t.m11() * FixedOne)),
                             qint64(std::llround(t.m12() * FixedOne))};
-            FollowRow<false>(source, reach, walk, reach.coveredFirst, covered, out);
+            FollowRow<false>(source, reach, walk, reach.coveredFirst,
+                             reach.coveredEnd - reach.coveredFirst, out);
             continue;
         }
-        const ProjectiveRow map(t, area, row);
         for (int first = reach.coveredFirst; first < reach.coveredEnd; first += ProjectiveSpan) {
             const int count = std::min(ProjectiveSpan, reach.coveredEnd - first);
             ProjectiveRun(source, map, reach, first, count, map.at(first),
